@@ -1,0 +1,179 @@
+#include "tesk/StringUtil.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace tesk {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isValidScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (!isValidScalar(c)) c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+struct CodePage {
+    std::mutex mutex;
+    std::string name = "GBK";
+};
+CodePage& codePage() {
+    static CodePage cp;
+    return cp;
+}
+
+// Converts with iconv, replacing what the target cannot hold by `fallback`.
+std::string iconvConvert(const char* to, const char* from, const char* data, std::size_t size,
+                         std::size_t unitSize, const std::string& fallback) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string out;
+    std::vector<char> buffer(64);
+    char* in = const_cast<char*>(data);
+    std::size_t inLeft = size;
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.data(), buffer.size() - outLeft);
+        if (rc == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // EILSEQ or EINVAL: skip one unit of input and mark it.
+            std::size_t skip = std::min(unitSize, inLeft);
+            in += skip;
+            inLeft -= skip;
+            out += fallback;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string StringUtil::ToUtf8(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) appendUtf8(out, static_cast<char32_t>(wc));
+    return out;
+}
+
+std::wstring StringUtil::FromUtf8(const std::string& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        int extra = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        } else {
+            out += static_cast<wchar_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        bool ok = i + static_cast<std::size_t>(extra) < n || extra == 0;
+        for (int k = 1; ok && k <= extra; ++k) {
+            if ((s[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) ok = false;
+            else c = (c << 6) | (s[i + static_cast<std::size_t>(k)] & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < kMin[extra] || !isValidScalar(c)) {
+            out += static_cast<wchar_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+void StringUtil::SetAnsiCodePage(const std::string& iconvName) {
+    std::lock_guard lock(codePage().mutex);
+    codePage().name = iconvName.empty() ? "GBK" : iconvName;
+}
+
+std::string StringUtil::AnsiCodePage() {
+    std::lock_guard lock(codePage().mutex);
+    return codePage().name;
+}
+
+std::string StringUtil::ToAnsi(const std::wstring& text) {
+    static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 here");
+    return iconvConvert(AnsiCodePage().c_str(), "UTF-32LE", reinterpret_cast<const char*>(text.data()),
+                        text.size() * sizeof(wchar_t), sizeof(wchar_t), "?");
+}
+
+std::wstring StringUtil::FromAnsi(const std::string& text) {
+    std::string raw = iconvConvert("UTF-32LE", AnsiCodePage().c_str(), text.data(), text.size(), 1, "");
+    std::wstring out(raw.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(out.data(), raw.data(), out.size() * sizeof(wchar_t));
+    return out;
+}
+
+std::wstring StringUtil::ToWString(std::int64_t value) { return std::to_wstring(value); }
+
+std::wstring StringUtil::TrimSpace(const std::wstring& text) {
+    const wchar_t* spaces = L" \t\r\n\f\v";
+    auto first = text.find_first_not_of(spaces);
+    if (first == std::wstring::npos) return {};
+    auto last = text.find_last_not_of(spaces);
+    return text.substr(first, last - first + 1);
+}
+
+std::wstring StringUtil::CurrentTimeText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    wchar_t buffer[32];
+    std::size_t n = std::wcsftime(buffer, 32, L"%Y/%m/%d %T", &local);
+    return std::wstring(buffer, n);
+}
+
+int StringUtil::StrICmp(const std::wstring& a, const std::wstring& b) {
+    auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        wchar_t x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace tesk
