@@ -1,0 +1,318 @@
+#include "DuvoProject.h"
+
+#include <new>
+#include <utility>
+
+#include "DesignDataTableMap.h"
+#include "DuvoDataset_DesignData.h"
+#include "tesk/DebugMessageMgr.h"
+
+// The query results hold the host's own handles, whose definitions come with the
+// host's category and component libraries.
+#if __has_include("IDuvoDisciplineInfo.h")
+#include "IDuvoDisciplineInfo.h"
+#endif
+#if __has_include("IDuvoCategoryInfo.h")
+#include "IDuvoCategoryInfo.h"
+#endif
+#if __has_include("IDuvoProjectSettingComponent.h")
+#include "IDuvoProjectSettingComponent.h"
+#endif
+#if __has_include("DuvoCombinedProduct.h")
+#include "DuvoCombinedProduct.h"
+#endif
+#include "IProjectSettingMaterial.h"
+
+namespace duvo {
+namespace {
+
+constexpr const wchar_t* kAuthor = L"duvo";
+constexpr const wchar_t* kDate = L"2026-12-27";
+
+// Whether the id's table belongs to the given container.
+bool BelongsTo(DuvoProjectSettingTableId tableId, DesignDataContainer container) {
+    const DesignDataTableEntry* entry = FindDesignDataTable(tableId);
+    return entry && entry->container == container;
+}
+
+// A container that has never collected keeps its empty paths (and so writes
+// nothing); every other one is pointed at the new files.
+void RebindIfCollected(DuvoBaseDesignData* base, const std::wstring& datasetFilePath,
+                       const std::wstring& componentDbPath) {
+    if (base && !base->BoundDatasetFilePath().empty()) base->RebindPaths(datasetFilePath, componentDbPath);
+}
+
+// The shared base of a container that this library made.
+template <class Interface>
+DuvoBaseDesignData* BaseOf(const tesk::OwnerPtr<Interface>& container) {
+    return dynamic_cast<DuvoBaseDesignData*>(container.get());
+}
+
+}  // namespace
+
+tesk::OwnerPtr<IDuvoDataset> DuvoDataset::Create(std::wstring dataPath, std::wstring componentDbPath,
+                                                 std::wstring combinedProductDbPath, std::wstring binaryFileFolder) {
+    DuvoDataset* dataset = new (std::nothrow) DuvoDataset(
+        std::move(dataPath), std::move(componentDbPath), std::move(combinedProductDbPath), std::move(binaryFileFolder));
+    return tesk::OwnerPtr<IDuvoDataset>(dataset);
+}
+
+DuvoDataset::DuvoDataset(std::wstring dataPath, std::wstring componentDbPath, std::wstring combinedProductDbPath,
+                         std::wstring binaryFileFolder)
+    : m_datasetFilePath(std::move(dataPath)),
+      m_componentDbPath(std::move(componentDbPath)),
+      m_binaryFileFolder(std::move(binaryFileFolder)),
+      m_combinedProductDbPath(std::move(combinedProductDbPath)) {
+    m_ConnectorData = ConnectorData::Create();
+    m_sizeData = SizeModuleData::Create();
+    m_materialData = MaterialData::Create();
+    m_systemData = SystemTypeData::Create();
+    m_MEPmaterialSerieData = MEPMaterialSerieData::Create();
+    m_circuitTemplateData = CircuitTemplateData::Create();
+}
+
+DuvoDataset::~DuvoDataset() = default;
+
+std::wstring DuvoDataset::GetDatasetFilePath() const {
+    return m_datasetFilePath;
+}
+
+void DuvoDataset::ResetPathAndResetTables(std::wstring dataPath, std::wstring componentDbPath,
+                                          std::wstring combinedProductDbPath, std::wstring binaryFileFolder) {
+    m_datasetFilePath = std::move(dataPath);
+    m_componentDbPath = std::move(componentDbPath);
+    m_combinedProductDbPath = std::move(combinedProductDbPath);
+    m_binaryFileFolder = std::move(binaryFileFolder);
+    RebindContainerPaths();
+    ResetDataTables();
+}
+
+void DuvoDataset::RebindContainerPaths() {
+    RebindIfCollected(BaseOf(m_ConnectorData), m_datasetFilePath, m_componentDbPath);
+    RebindIfCollected(BaseOf(m_sizeData), m_datasetFilePath, m_componentDbPath);
+    RebindIfCollected(BaseOf(m_materialData), m_datasetFilePath, m_componentDbPath);
+    RebindIfCollected(BaseOf(m_systemData), m_datasetFilePath, m_componentDbPath);
+    RebindIfCollected(BaseOf(m_MEPmaterialSerieData), m_datasetFilePath, m_componentDbPath);
+    // The circuit-template container works without a component database.
+    RebindIfCollected(BaseOf(m_circuitTemplateData), m_datasetFilePath, std::wstring());
+}
+
+void DuvoDataset::ResetDataTables() {
+    constexpr const wchar_t* kFunction = L"duvo::DuvoDataset::ResetDataTables";
+    if (!m_ConnectorData) {
+        TESK_DEBUG_WARN(kFunction, L"m_ConnectorData为空！", kAuthor, kDate);
+        return;
+    }
+    if (!m_sizeData) {
+        TESK_DEBUG_WARN(kFunction, L"m_sizeData为空！", kAuthor, kDate);
+        return;
+    }
+    if (!m_materialData) {
+        TESK_DEBUG_WARN(kFunction, L"m_materialData为空！", kAuthor, kDate);
+        return;
+    }
+    if (!m_systemData) {
+        TESK_DEBUG_WARN(kFunction, L"m_systemData为空！", kAuthor, kDate);
+        return;
+    }
+    if (!m_MEPmaterialSerieData) {
+        TESK_DEBUG_WARN(kFunction, L"m_MEPmaterialSerieData为空！", kAuthor, kDate);
+        return;
+    }
+    if (!m_circuitTemplateData) {
+        TESK_DEBUG_WARN(kFunction, L"m_circuitTemplateData为空！", kAuthor, kDate);
+        return;
+    }
+    m_ConnectorData->reset();
+    m_sizeData->reset();
+    m_materialData->reset();
+    m_systemData->reset();
+    m_MEPmaterialSerieData->reset();
+    m_circuitTemplateData->reset();
+}
+
+void DuvoDataset::CollectData(bool /*flag*/, const std::vector<DuvoProjectSettingTableId>& ids) {
+    constexpr const wchar_t* kFunction = L"duvo::DuvoDataset::CollectData";
+    if (ids.empty()) return;
+    ResetDataTables();
+    for (const DuvoProjectSettingTableId id : ids) {
+        const DesignDataTableEntry* table = FindDesignDataTable(id);
+        if (!table) continue;
+        switch (table->container) {
+            case DesignDataContainer::SystemType:
+                if (!m_systemData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_systemData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_systemData->CollectDesignData(m_datasetFilePath, m_componentDbPath, id);
+                break;
+            case DesignDataContainer::SizeModule:
+                if (!m_sizeData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_sizeData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_sizeData->CollectDesignData(m_datasetFilePath, m_componentDbPath, id);
+                break;
+            case DesignDataContainer::ConnectionSerie:
+                if (!m_ConnectorData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_ConnectorData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_ConnectorData->CollectDesignData(m_datasetFilePath, m_componentDbPath, id);
+                break;
+            case DesignDataContainer::MEPMaterialSerie:
+                if (!m_MEPmaterialSerieData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_MEPmaterialSerieData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_MEPmaterialSerieData->CollectDesignData(m_datasetFilePath, m_componentDbPath, id);
+                break;
+            case DesignDataContainer::Material:
+                if (!m_materialData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_materialData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_materialData->CollectDesignData(m_datasetFilePath, m_componentDbPath, id);
+                break;
+            case DesignDataContainer::CircuitTemplate:
+                if (!m_circuitTemplateData) {
+                    TESK_DEBUG_WARN(kFunction, L"m_circuitTemplateData为空！", kAuthor, kDate);
+                    return;
+                }
+                m_circuitTemplateData->CollectDesignData(m_datasetFilePath, id);
+                break;
+            case DesignDataContainer::None:
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Table getters. A typed getter collects its table (which empties every
+// container) and answers the container afterwards; an id of another kind is
+// answered with null at once.
+
+ISystemTypeData* DuvoDataset::GetSystemTypeData(DuvoProjectSettingTableId tableId) {
+    if (!BelongsTo(tableId, DesignDataContainer::SystemType)) return nullptr;
+    CollectData(false, {tableId});
+    return m_systemData.get();
+}
+
+ISystemTypeData* DuvoDataset::GetSystemTypeData() const {
+    return m_systemData.get();
+}
+
+IConnectorData* DuvoDataset::GetConnectionSerieData(DuvoProjectSettingTableId tableId) {
+    if (!BelongsTo(tableId, DesignDataContainer::ConnectionSerie)) return nullptr;
+    CollectData(false, {tableId});
+    return m_ConnectorData.get();
+}
+
+IConnectorData* DuvoDataset::GetConnectionSerieData() const {
+    return m_ConnectorData.get();
+}
+
+ISizeModuleData* DuvoDataset::GetSizeModuleData(DuvoProjectSettingTableId tableId) {
+    if (!BelongsTo(tableId, DesignDataContainer::SizeModule)) return nullptr;
+    CollectData(false, {tableId});
+    return m_sizeData.get();
+}
+
+ISizeModuleData* DuvoDataset::GetSizeModuleData() const {
+    return m_sizeData.get();
+}
+
+IMaterialData* DuvoDataset::GetMaterialData(DuvoProjectSettingTableId tableId) {
+    if (!BelongsTo(tableId, DesignDataContainer::Material)) return nullptr;
+    CollectData(false, {tableId});
+    return m_materialData.get();
+}
+
+IMaterialData* DuvoDataset::GetMaterialData() const {
+    return m_materialData.get();
+}
+
+IMEPMaterialSerieData* DuvoDataset::GetMEPMaterialSerieData(DuvoProjectSettingTableId tableId) {
+    if (!BelongsTo(tableId, DesignDataContainer::MEPMaterialSerie)) return nullptr;
+    CollectData(false, {tableId});
+    return m_MEPmaterialSerieData.get();
+}
+
+IMEPMaterialSerieData* DuvoDataset::GetMEPMaterialSerieData() const {
+    return m_MEPmaterialSerieData.get();
+}
+
+ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
+    return m_circuitTemplateData.get();
+}
+
+// ---------------------------------------------------------------------------
+// Cross-table queries: DuvoProjectQueries.cpp.
+
+// ---------------------------------------------------------------------------
+// Cloud operations. The cloud client and the synchronisation are not built yet:
+// until then every operation answers failure and changes nothing.
+
+bool DuvoDataset::SendModifiedDataToCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/) {
+    return false;
+}
+
+bool DuvoDataset::RemoveCombinedComponents(std::wstring /*text*/, std::wstring /*categoryCode*/,
+                                           std::vector<std::wstring> /*ids*/) {
+    return false;
+}
+
+bool DuvoDataset::SyncDataFromCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/,
+                                    RecoverDataInfo* /*recoverInfo*/) {
+    return false;
+}
+
+bool DuvoDataset::AddCombinedComponents(std::wstring /*categoryCode*/, std::vector<DuvoCombinedProduct> /*products*/) {
+    return false;
+}
+
+CompareVersionResult DuvoDataset::CompareCloudVersion(std::wstring& /*projectId*/, int& /*cloudVersion*/,
+                                                      int& /*localVersion*/, std::wstring& /*lastUpdateTime*/) {
+    return CompareVersion_Undecided;
+}
+
+bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring /*projectId*/, tesk::IProgressReporter* /*reporter*/,
+                                               int& /*cloudVersion*/, int& /*localVersion*/) {
+    return false;
+}
+
+int DuvoDataset::GetCloudVersion(std::wstring /*projectId*/) {
+    // -2 is the answer for a failure other than a cloud that is not initialised.
+    return -2;
+}
+
+bool DuvoDataset::SetLocalVersion(int /*version*/) {
+    return false;
+}
+
+std::wstring DuvoDataset::GetLastUpdateTimePointString() {
+    return {};
+}
+
+std::wstring DuvoDataset::SetLastUpdateTimePoint() {
+    return {};
+}
+
+bool DuvoDataset::ReplaceFittingComponentId(std::map<std::wstring, std::wstring> /*oldToNewIds*/) {
+    return false;
+}
+
+bool DuvoDataset::UpdateAllComponentId(std::map<std::wstring, std::wstring>& /*firstMap*/,
+                                       std::map<std::wstring, std::wstring>& /*secondMap*/) {
+    return false;
+}
+
+bool DuvoDataset::ApplyDefaultProjectSettingTemplate(const std::wstring& /*projectId*/) {
+    return false;
+}
+
+bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& /*ids*/, int /*status*/) {
+    return false;
+}
+
+}  // namespace duvo

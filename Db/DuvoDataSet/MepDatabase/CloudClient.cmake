@@ -1,0 +1,11 @@
+set(DUVO_CLOUD_CLIENT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpUtility.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpRequest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpReads.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepCloudSettingTable.cpp)
+
+# The REST client's headers inline the TLS error category, so every executable
+# that links these objects needs OpenSSL on its own command line. The part
+# target is made after this file is read, hence the deferred call.
+find_package(OpenSSL REQUIRED)
+cmake_language(DEFER CALL target_link_libraries MepCloudClient PUBLIC OpenSSL::SSL OpenSSL::Crypto)

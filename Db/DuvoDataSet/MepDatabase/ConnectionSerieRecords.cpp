@@ -1,0 +1,329 @@
+// Connection serie records ("COS") and the renaming of fitting component ids.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DuvoCategoryInfoUtilsHandler.h"
+#include "DuvoComponentSqlUtil.h"
+#include "FileHeader.h"
+#include "IDuvoDataSetFactory.h"
+#include "IDuvoProjectSettingComponent.h"
+#include "IProjectSettingConnectionSerie.h"
+#include "MepTabulaUtil.h"
+#include "tesk/DebugMessageMgr.h"
+#include "tesk/StringUtil.h"
+
+namespace duvo {
+namespace {
+
+constexpr char kConnectionSerieClass[] = "COS";
+constexpr short kNameField = 1601;
+constexpr short kConnectorTypeField = 1105;
+constexpr short kObjectTypeField = 1104;
+constexpr short kFittingsField = 1611;
+
+// FittingRecordItem: 106 bytes, little endian.
+constexpr std::size_t kFittingItemSize = 106;
+constexpr std::size_t kCategoryCodeOffset = 0;
+constexpr std::size_t kCategoryCodeSize = 50;
+constexpr std::size_t kPartTypeOffset = 50;
+constexpr std::size_t kRuleGroupOffset = 54;
+constexpr std::size_t kComponentIdOffset = 58;
+constexpr std::size_t kComponentIdSize = 40;
+constexpr std::size_t kMinOffset = 98;
+constexpr std::size_t kMaxOffset = 102;
+
+constexpr wchar_t kAuthor[] = L"duvo";
+constexpr wchar_t kDate[] = L"2024-05-20";
+
+struct FittingItem {
+    std::wstring categoryCode;
+    std::int32_t partType = 0;
+    std::int32_t ruleGroup = 0;
+    std::wstring componentId;
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+void encode_fitting_item(RecordItemWriter& writer, const FittingItem& item) {
+    writer.AnsiText(kCategoryCodeOffset, kCategoryCodeSize, item.categoryCode);
+    writer.Int32(kPartTypeOffset, item.partType);
+    writer.Int32(kRuleGroupOffset, item.ruleGroup);
+    writer.AnsiText(kComponentIdOffset, kComponentIdSize, item.componentId);
+    writer.Float(kMinOffset, item.min);
+    writer.Float(kMaxOffset, item.max);
+}
+
+FittingItem decode_fitting_item(const RecordItemReader& reader) {
+    FittingItem item;
+    item.categoryCode = reader.AnsiText(kCategoryCodeOffset, kCategoryCodeSize);
+    item.partType = reader.Int32(kPartTypeOffset);
+    item.ruleGroup = reader.Int32(kRuleGroupOffset);
+    item.componentId = reader.AnsiText(kComponentIdOffset, kComponentIdSize);
+    item.min = reader.Float(kMinOffset);
+    item.max = reader.Float(kMaxOffset);
+    return item;
+}
+
+// One byte of every text field is its terminator; a longer text would be cut
+// and its fitting could never be found again.
+bool fits_item_text(const std::wstring& text, std::size_t fieldSize) {
+    return tesk::StringUtil::ToAnsi(text).size() < fieldSize;
+}
+
+using ComponentMap = std::map<std::wstring, tesk::OwnerPtr<IDuvoProjectSettingComponent>>;
+
+// The components of one category (and its children) by id; the first of two
+// equal ids wins. False on a null component in the database's answer.
+bool read_category_components(const IDuvoCategoryInfoUtils& utils, const std::wstring& componentDbPath,
+                              const std::wstring& categoryCode, ComponentMap& components) {
+    tesk::OwnerPtr<IDuvoCategoryInfo> category;
+    if (!utils.FindCategoryByCode(categoryCode, category) || !category) return true;
+    std::vector<tesk::OwnerPtr<IDuvoProjectSettingComponent>> list;
+    DuvoComponentSqlUtil::ReadComponentListWithCondition(componentDbPath, category.get(),
+                                                         std::map<std::wstring, std::wstring>(), list, true);
+    for (auto& component : list) {
+        if (!component) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"retComponents[j]为空", kAuthor, kDate);
+            return false;
+        }
+        const std::wstring id = component->GetId();
+        components.emplace(id, std::move(component));
+    }
+    return true;
+}
+
+// Reads the current member into a new serie of the factory; null after a
+// warning when the factory yields none, an empty handle when the record does not read.
+bool read_scanned_serie(CTabula* tb, const std::wstring& componentDbPath, MEPConnectorType connectorType,
+                        tesk::OwnerPtr<IProjectSettingConnectionSerie>& serie) {
+    IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
+    serie = factory ? factory->CreateConnectionSerie() : tesk::OwnerPtr<IProjectSettingConnectionSerie>();
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"ptempConnSerie为空", kAuthor, kDate);
+        return false;
+    }
+    serie->SetConnectionType(connectorType);
+    if (!MepTabulaUtil::read_connection_serie_att(tb, componentDbPath, serie)) serie.reset();
+    return true;
+}
+
+}  // namespace
+
+bool MepTabulaUtil::CanStoreConnectionSerie(const IProjectSettingConnectionSerie* serie, const wchar_t* function) {
+    if (!serie) return false;
+    for (const IDuvoProjectSettingFittingComponentConst& fitting : serie->GetProducts()) {
+        if (!fitting.m_pComponent) {
+            TESK_DEBUG_WARN(function, L"fittingList[i].m_pComponent为空", kAuthor, kDate);
+            return false;
+        }
+        if (!fits_item_text(fitting.m_pComponent->GetCategoryCode(), kCategoryCodeSize) ||
+            !fits_item_text(fitting.m_pComponent->GetId(), kComponentIdSize)) {
+            TESK_DEBUG_WARN(function, L"构件分类编码或ID超出字段长度: " + fitting.m_pComponent->GetId(), kAuthor,
+                            kDate);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MepTabulaUtil::write_connection_serie_att(CTabula* tb, const IProjectSettingConnectionSerie* serie) {
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::write_connection_serie_att", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::write_connection_serie_att", L"pConnSerie为空", kAuthor, kDate);
+        return false;
+    }
+    if (!CanStoreConnectionSerie(serie, L"MepTabulaUtil::write_connection_serie_att")) return false;
+
+    bool stored = true;
+    const std::wstring name = serie->GetName();
+    // An empty name keeps the one the record already has.
+    if (!name.empty()) stored = tb->setWsz(kNameField, name, -1) && stored;
+    stored = tb->setShort(kConnectorTypeField, static_cast<short>(serie->GetConnectionType())) && stored;
+    stored = tb->setShort(kObjectTypeField, static_cast<short>(serie->GetObjectType())) && stored;
+
+    std::vector<FittingItem> items;
+    for (const IDuvoProjectSettingFittingComponentConst& fitting : serie->GetProducts()) {
+        FittingItem item;
+        item.categoryCode = fitting.m_pComponent->GetCategoryCode();
+        item.partType = fitting.m_partType;
+        item.ruleGroup = fitting.m_ruleGroupType;
+        item.componentId = fitting.m_pComponent->GetId();
+        item.min = static_cast<float>(fitting.m_min);
+        item.max = static_cast<float>(fitting.m_max);
+        items.push_back(std::move(item));
+    }
+    stored = WriteRecordItemList(tb, kFittingsField, kFittingItemSize, items, encode_fitting_item) && stored;
+    return stored;
+}
+
+bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componentDbPath,
+                                              tesk::OwnerPtr<IProjectSettingConnectionSerie>& serie) {
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"retConnSerie为空", kAuthor, kDate);
+        return false;
+    }
+    std::wstring id;
+    if (tb->getObjId(id)) serie->SetId(id);
+    std::wstring name;
+    if (tb->getWsz(kNameField, name, -1)) serie->SetName(name);
+    short value = 0;
+    if (tb->getShort(kConnectorTypeField, value)) serie->SetConnectionType(static_cast<MEPConnectorType>(value));
+    if (tb->getShort(kObjectTypeField, value))
+        serie->SetObjectType(static_cast<DuvoProjectSettingMEPObjectType>(value));
+
+    std::vector<FittingItem> items;
+    const RecordListRead read =
+        ReadRecordItemList(tb, kFittingsField, kFittingItemSize, [&items](const RecordItemReader& r) {
+            FittingItem item = decode_fitting_item(r);
+            if (item.partType >= 0) items.push_back(std::move(item));
+        });
+    if (read == RecordListRead::NoBuffer) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"pFitting为空", kAuthor, kDate);
+        return false;
+    }
+    if (items.empty()) return true;
+
+    IDuvoCategoryInfoUtils* utils = DuvoCategoryInfoUtilsHandler::Get().GetUtils();
+    if (!utils) return true;
+
+    // Each fitting is looked up among the components of its own category; every
+    // category is read from the database once per record.
+    std::map<std::wstring, ComponentMap> componentsByCategory;
+    for (const FittingItem& item : items) {
+        auto found = componentsByCategory.find(item.categoryCode);
+        if (found == componentsByCategory.end()) {
+            found = componentsByCategory.emplace(item.categoryCode, ComponentMap()).first;
+            if (!read_category_components(*utils, componentDbPath, item.categoryCode, found->second)) return false;
+        }
+        const auto component = found->second.find(item.componentId);
+        if (component == found->second.end()) continue;
+        if (!component->second) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"fittingComponentMap[strProdId]为空", kAuthor,
+                            kDate);
+            return false;
+        }
+        tesk::OwnerPtr<IDuvoProjectSettingComponent> copy = component->second->Clone();
+        if (!copy) continue;
+        serie->AddFitting(static_cast<FittingPartType>(item.partType),
+                          static_cast<RoutingPreferenceRuleGroupType>(item.ruleGroup), copy, item.min, item.max);
+    }
+    return true;
+}
+
+bool MepTabulaUtil::ReadConectionSerieList(
+    std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath, DuvoProjectSettingMEPObjectType type,
+    std::map<MEPConnectorType, std::wstring> connectorTypes,
+    std::map<std::wstring, tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    series.clear();
+    for (const auto& connector : connectorTypes) {
+        tb->resetFilters();
+        tb->setFilter(kObjectTypeField, "=", type);
+        tb->setFilter(kConnectorTypeField, "=", connector.first);
+        for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
+            tesk::OwnerPtr<IProjectSettingConnectionSerie> serie;
+            if (!read_scanned_serie(tb.get(), componentDbPath, connector.first, serie)) {
+                tb->closeDatabase();
+                return false;
+            }
+            if (!serie) continue;
+            const std::wstring id = serie->GetId();
+            series.emplace(id, std::move(serie));
+        }
+    }
+    tb->closeDatabase();
+    return !series.empty();
+}
+
+bool MepTabulaUtil::ReadConectionSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
+                                           MEPConnectorType connectorType,
+                                           std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tb->setFilter(kConnectorTypeField, "=", connectorType);
+    for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
+        tesk::OwnerPtr<IProjectSettingConnectionSerie> serie;
+        if (!read_scanned_serie(tb.get(), componentDbPath, connectorType, serie)) {
+            tb->closeDatabase();
+            return false;
+        }
+        if (serie) series.push_back(std::move(serie));
+    }
+    tb->closeDatabase();
+    return !series.empty();
+}
+
+bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstring ddtPath,
+                                              std::map<std::wstring, std::wstring> oldToNewIds) {
+    if (oldToNewIds.empty()) return false;
+    // A new id that does not fit the item would be cut and never found again.
+    for (const auto& entry : oldToNewIds) {
+        if (!fits_item_text(entry.second, kComponentIdSize)) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"新构件ID超出字段长度: " + entry.second,
+                            kAuthor, kDate);
+            return false;
+        }
+    }
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+
+    bool saved = true;
+    for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
+        std::vector<FittingItem> kept;
+        bool changed = false;
+        const RecordListRead read =
+            ReadRecordItemList(tb.get(), kFittingsField, kFittingItemSize, [&](const RecordItemReader& r) {
+                FittingItem item = decode_fitting_item(r);
+                if (item.partType < 0) return;
+                const auto renamed = oldToNewIds.find(item.componentId);
+                // Empty ids on either side are no renaming: an emptied id would
+                // cut the fitting off from its component.
+                if (renamed != oldToNewIds.end() && !renamed->first.empty() && !renamed->second.empty() &&
+                    renamed->second != item.componentId) {
+                    item.componentId = renamed->second;
+                    changed = true;
+                }
+                kept.push_back(std::move(item));
+            });
+        if (read == RecordListRead::NoBuffer) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空", kAuthor, kDate);
+            tb->closeDatabase();
+            return false;
+        }
+        if (!changed) continue;
+        saved = WriteRecordItemList(tb.get(), kFittingsField, kFittingItemSize, kept, encode_fitting_item) &&
+                tb->saveRec() && saved;
+    }
+
+    bool stamped = PositionFileHeader(tb.get(), true);
+    stamped = stamped && !SetFileHeaderTimePoint(tb.get()).empty();
+    stamped = stamped && tb->saveRec();
+    const bool closed = tb->closeDatabase();
+    return saved && stamped && closed;
+}
+
+}  // namespace duvo

@@ -1,0 +1,458 @@
+// MEP material serie records ("SMS") with the connection serie and group records
+// they refer to, and serie group records ("MSG").
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChangeStatusLog.h"
+#include "IDuvoDataSetFactory.h"
+#include "IProjectSettingConnectionSerie.h"
+#include "IProjectSettingMEPMaterialSerie.h"
+#include "IProjectSettingMEPMaterialSerieGroup.h"
+#include "IProjectSettingSizeModule.h"
+#include "MepTabulaUtil.h"
+#include "tesk/DebugMessageMgr.h"
+#include "tesk/UniIdentity.h"
+
+namespace duvo {
+namespace {
+
+constexpr char kSerieClass[] = "SMS";
+constexpr char kGroupClass[] = "MSG";
+constexpr char kConnectionSerieClass[] = "COS";
+constexpr char kSizeModuleClass[] = "PSI";
+constexpr char kSystemTypeClass[] = "SYS";
+
+constexpr short kNameField = 1601;
+constexpr short kMinSizeField = 1300;
+constexpr short kMaxSizeField = 1301;
+constexpr short kMepTypeField = 1104;
+constexpr short kDisciplineField = 1181;
+constexpr short kCreateTimeField = 1401;
+constexpr short kJunctionTypeField = 1110;
+constexpr short kSizeModuleRefField = 1506;
+constexpr short kConnectionSerieRefField = 1609;
+constexpr short kGroupRefField = 1520;
+constexpr short kSystemTypeSeriesField = 1607;
+
+constexpr wchar_t kAuthor[] = L"duvo";
+constexpr wchar_t kDate[] = L"2024-05-20";
+
+// Create times are 64-bit integers kept in a double; a damaged value reads as 0
+// or the nearest representable time instead of an undefined conversion.
+std::int64_t create_time_from_double(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kLimit = 9.2233720368547748e18;  // 2^63
+    if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+// The id a record is stored under: a setting without id gets a fresh one for its
+// record only, so nothing is ever stored under an empty object id.
+std::wstring record_id_of(const std::wstring& id) {
+    return id.empty() ? tesk::NewIdText() : id;
+}
+
+// The id of a part record: the part's own, else the one the serie's record
+// already refers to (so rewriting a serie does not pile up copies), else fresh.
+std::wstring part_record_id_of(const CTabula* tb, short referenceField, const std::wstring& id) {
+    if (!id.empty()) return id;
+    std::wstring referred;
+    if (tb->getWsz(referenceField, referred, -1) && !referred.empty()) return referred;
+    return tesk::NewIdText();
+}
+
+// Makes the record current, creating it when missing. Created tells which.
+bool position_record(CTabula* tb, const char* classCode, const std::wstring& id, bool& created) {
+    created = false;
+    if (tb->existRec(classCode, id)) return tb->fetchEqualRec(classCode, id);
+    created = tb->createRec(classCode, id);
+    return created;
+}
+
+// Fetches a part record of the serie by the reference text; false when the
+// record does not exist.
+bool fetch_part(CTabula* tb, const char* classCode, bool hasReference, const std::wstring& id) {
+    return hasReference && tb->fetchEqualRec(classCode, id);
+}
+
+IDuvoDataSetFactory* factory() {
+    return IDuvoDataSetFactory::Get();
+}
+
+// Stores the serie's connection serie as a "COS" record and the reference to it.
+bool write_serie_connection_serie(CTabula* tb, const std::wstring& serieRecordId,
+                                  const IProjectSettingConnectionSerie* connectionSerie) {
+    const std::wstring partId = part_record_id_of(tb, kConnectionSerieRefField, connectionSerie->GetId());
+    if (!tb->setWsz(kConnectionSerieRefField, partId, -1) || !tb->saveRec()) return false;
+    bool created = false;
+    const bool written = position_record(tb, kConnectionSerieClass, partId, created) &&
+                         MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
+    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+}
+
+// Stores the serie's group as an "MSG" record (name, and the serie's type and
+// discipline) and the reference to it.
+bool write_serie_group(CTabula* tb, const std::wstring& serieRecordId, const IProjectSettingMEPMaterialSerie* serie,
+                       const IProjectSettingMEPMaterialSerieGroup* group) {
+    const std::wstring partId = part_record_id_of(tb, kGroupRefField, group->GetId());
+    if (!tb->setWsz(kGroupRefField, partId, -1) || !tb->saveRec()) return false;
+    bool created = false;
+    bool written = position_record(tb, kGroupClass, partId, created);
+    if (written) {
+        written = tb->setWsz(kNameField, group->GetName(), -1);
+        written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
+        written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
+        written = tb->saveRec() && written;
+    }
+    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+}
+
+// Goes back to the record a reader started on and reports the failure.
+bool fail_back_to(CTabula* tb, const std::wstring& serieId, const wchar_t* message) {
+    TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", message, kAuthor, kDate);
+    tb->fetchEqualRec(kSerieClass, serieId);
+    return false;
+}
+
+// Deletes the records of the given settings of one class, noting each removal.
+template <class Setting>
+bool delete_logged_records(const std::wstring& dataPath, const std::wstring& ddtPath, const char* classCode,
+                           const std::vector<const Setting*>& settings, const wchar_t* function,
+                           const wchar_t* nullEntryMessage) {
+    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(function, L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+    bool deleted = true;
+    for (const Setting* setting : settings) {
+        if (!setting) {
+            TESK_DEBUG_WARN(function, nullEntryMessage, kAuthor, kDate);
+            continue;
+        }
+        const std::wstring id = setting->GetId();
+        if (!tb->existRec(classCode, id)) continue;
+        if (!tb->deleteRec(classCode, id)) {
+            deleted = false;
+            continue;
+        }
+        MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, classCode, id, LocalChangeStatus_Removed,
+                                              setting->GetMEPType(), setting->GetDisciplineId());
+    }
+    const bool closed = tb->closeDatabase();
+    return deleted && closed;
+}
+
+}  // namespace
+
+bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring ddtPath,
+                                          const IProjectSettingMEPMaterialSerie* serie) {
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerie", L"newSerie为空", kAuthor, kDate);
+        return false;
+    }
+    const IProjectSettingConnectionSerie* connectionSerie = serie->GetConnectionSerie();
+    // Checked before anything is set: the file has no rollback.
+    if (connectionSerie && !CanStoreConnectionSerie(connectionSerie, L"MepTabulaUtil::WriteMEPMaterialSerie")) {
+        return false;
+    }
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerie", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+
+    const std::wstring id = record_id_of(serie->GetId());
+    bool created = false;
+    if (!position_record(tb.get(), kSerieClass, id, created)) {
+        tb->closeDatabase();
+        return false;
+    }
+
+    bool written = tb->setWsz(kNameField, serie->GetName(), -1);
+    written = tb->setFloat(kMinSizeField, static_cast<float>(serie->GetMinSize())) && written;
+    written = tb->setFloat(kMaxSizeField, static_cast<float>(serie->GetMaxSize())) && written;
+    written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
+    written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
+    written = tb->setDouble(kCreateTimeField, static_cast<double>(serie->GetCreateTime())) && written;
+    written = tb->setShort(kJunctionTypeField, static_cast<short>(serie->GetJunctionType())) && written;
+    // A part the serie no longer holds (or one without id, whose record the size
+    // module writer keeps elsewhere) must not stay referred to.
+    const IProjectSettingSizeModule* sizeModule = serie->GetSizeModule();
+    if (sizeModule && !sizeModule->GetId().empty()) {
+        written = tb->setWsz(kSizeModuleRefField, sizeModule->GetId(), -1) && written;
+    } else {
+        written = tb->removeAttribute(kSizeModuleRefField) && written;
+    }
+    if (!connectionSerie) written = tb->removeAttribute(kConnectionSerieRefField) && written;
+    const IProjectSettingMEPMaterialSerieGroup* group = serie->GetSerieGroup();
+    if (!group) written = tb->removeAttribute(kGroupRefField) && written;
+    written = tb->saveRec() && written;
+
+    if (connectionSerie) written = write_serie_connection_serie(tb.get(), id, connectionSerie) && written;
+    if (group) written = write_serie_group(tb.get(), id, serie, group) && written;
+
+    const bool saved = tb->saveRec();
+    if (saved) {
+        WriteLocalChangeStatus(dataPath, ddtPath, kSerieClass, id,
+                               created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, serie->GetMEPType(),
+                               serie->GetDisciplineId());
+    }
+    const bool closed = tb->closeDatabase();
+    return written && saved && closed;
+}
+
+bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstring ddtPath,
+                                               const IProjectSettingMEPMaterialSerieGroup* group) {
+    if (!group) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"newGroup为空", kAuthor, kDate);
+        return false;
+    }
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+
+    const std::wstring id = record_id_of(group->GetId());
+    bool created = false;
+    if (!position_record(tb.get(), kGroupClass, id, created)) {
+        tb->closeDatabase();
+        return false;
+    }
+    bool written = tb->setWsz(kNameField, group->GetName(), -1);
+    written = tb->setShort(kMepTypeField, static_cast<short>(group->GetMEPType())) && written;
+    written = tb->setShort(kDisciplineField, static_cast<short>(group->GetDisciplineId())) && written;
+    written = tb->setDouble(kCreateTimeField, static_cast<double>(group->GetCreateTime())) && written;
+    const bool saved = tb->saveRec();
+    if (saved) {
+        WriteLocalChangeStatus(dataPath, ddtPath, kGroupClass, id,
+                               created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, group->GetMEPType(),
+                               group->GetDisciplineId());
+    }
+    const bool closed = tb->closeDatabase();
+    return written && saved && closed;
+}
+
+bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring componentDbPath,
+                                               tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", L"retMatSerie为空", kAuthor, kDate);
+        return false;
+    }
+    std::wstring id;
+    tb->getObjId(id);
+    serie->SetId(id);
+    std::wstring name;
+    if (!tb->getWsz(kNameField, name, -1)) return false;
+    serie->SetName(name);
+
+    float size = 0.0f;
+    if (tb->getFloat(kMinSizeField, size)) serie->SetMinSize(size);
+    if (tb->getFloat(kMaxSizeField, size)) serie->SetMaxSize(size);
+    short mepType = 0;
+    if (tb->getShort(kMepTypeField, mepType)) serie->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(mepType));
+    short discipline = 0;
+    const bool hasDiscipline = tb->getShort(kDisciplineField, discipline);
+    if (hasDiscipline) serie->SetDisciplineId(static_cast<MEPDisciplineId>(discipline));
+    double createTime = 0.0;
+    if (tb->getDouble(kCreateTimeField, createTime)) serie->SetCreateTime(create_time_from_double(createTime));
+    short junction = 0;
+    if (tb->getShort(kJunctionTypeField, junction))
+        serie->SetJunctionType(static_cast<PreferredJunctionType>(junction));
+
+    // All references first: following one moves the session off this record.
+    std::wstring sizeModuleId, connectionSerieId, groupId;
+    const bool hasSizeModule = tb->getWsz(kSizeModuleRefField, sizeModuleId, -1);
+    const bool hasConnectionSerie = tb->getWsz(kConnectionSerieRefField, connectionSerieId, -1);
+    const bool hasGroup = tb->getWsz(kGroupRefField, groupId, -1);
+
+    if (fetch_part(tb, kSizeModuleClass, hasSizeModule, sizeModuleId)) {
+        tesk::OwnerPtr<IProjectSettingSizeModule> module =
+            factory() ? factory()->CreateSizeModule() : tesk::OwnerPtr<IProjectSettingSizeModule>();
+        if (!module) return fail_back_to(tb, id, L"ptempSize为空");
+        module->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(mepType));
+        if (read_sizemodule_att(tb, module)) serie->SetSizeModule(module);
+    }
+    if (fetch_part(tb, kConnectionSerieClass, hasConnectionSerie, connectionSerieId)) {
+        tesk::OwnerPtr<IProjectSettingConnectionSerie> connectionSerie =
+            factory() ? factory()->CreateConnectionSerie() : tesk::OwnerPtr<IProjectSettingConnectionSerie>();
+        if (!connectionSerie) return fail_back_to(tb, id, L"ptempConnSerie为空");
+        if (read_connection_serie_att(tb, componentDbPath, connectionSerie)) serie->SetConnectionSerie(connectionSerie);
+    }
+    if (fetch_part(tb, kGroupClass, hasGroup, groupId)) {
+        tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> group =
+            factory() ? factory()->CreateMEPMaterialSerieGroup()
+                      : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
+        if (!group) return fail_back_to(tb, id, L"pGroup为空");
+        group->SetId(groupId);
+        std::wstring groupName;
+        if (tb->getWsz(kNameField, groupName, -1)) group->SetName(groupName);
+        short value = 0;
+        if (tb->getShort(kMepTypeField, value)) group->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(value));
+        if (tb->getShort(kDisciplineField, value)) group->SetDisciplineId(static_cast<MEPDisciplineId>(value));
+        serie->SetSerieGroup(std::move(group));
+    }
+    // Back on this record, so a member scan goes on where it was.
+    tb->fetchEqualRec(kSerieClass, id);
+    return true;
+}
+
+bool MepTabulaUtil::read_serie_group_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>& group) {
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_serie_group_att", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!group) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::read_serie_group_att", L"retMatSerie为空", kAuthor, kDate);
+        return false;
+    }
+    std::wstring id;
+    tb->getObjId(id);
+    group->SetId(id);
+    std::wstring name;
+    if (!tb->getWsz(kNameField, name, -1)) return false;
+    group->SetName(name);
+    short value = 0;
+    if (tb->getShort(kMepTypeField, value)) group->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(value));
+    if (tb->getShort(kDisciplineField, value)) group->SetDisciplineId(static_cast<MEPDisciplineId>(value));
+    double createTime = 0.0;
+    if (tb->getDouble(kCreateTimeField, createTime)) group->SetCreateTime(create_time_from_double(createTime));
+    return true;
+}
+
+bool MepTabulaUtil::ReadMEPMaterialSerie(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
+                                         std::wstring serieId, tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
+    serie.reset();
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerie", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    if (tb->fetchEqualRec(kSerieClass, serieId)) {
+        tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> read =
+            factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
+        if (!read) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerie", L"pTemSerie为空", kAuthor, kDate);
+            tb->closeDatabase();
+            return false;
+        }
+        if (read_mep_materialserie_att(tb.get(), componentDbPath, read)) serie = std::move(read);
+    }
+    tb->closeDatabase();
+    return static_cast<bool>(serie);
+}
+
+bool MepTabulaUtil::ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
+                                             DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
+                                             std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& series) {
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tb->setFilter(kMepTypeField, "=", type);
+    tb->setFilter(kDisciplineField, "=", discipline);
+    for (bool more = tb->fetchFirstMember(kSerieClass); more; more = tb->fetchNextMember()) {
+        tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie =
+            factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
+        if (!serie) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"pTemSerie为空", kAuthor, kDate);
+            tb->closeDatabase();
+            return false;
+        }
+        serie->SetMEPType(type);
+        serie->SetDisciplineId(discipline);
+        if (read_mep_materialserie_att(tb.get(), componentDbPath, serie)) series.push_back(std::move(serie));
+    }
+    tb->closeDatabase();
+    return true;
+}
+
+bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
+    std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
+    std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& groups) {
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tb->setFilter(kMepTypeField, "=", type);
+    tb->setFilter(kDisciplineField, "=", discipline);
+    for (bool more = tb->fetchFirstMember(kGroupClass); more; more = tb->fetchNextMember()) {
+        tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> group =
+            factory() ? factory()->CreateMEPMaterialSerieGroup()
+                      : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
+        if (!group) {
+            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"pGroup为空", kAuthor, kDate);
+            tb->closeDatabase();
+            return false;
+        }
+        if (read_serie_group_att(tb.get(), group)) groups.push_back(std::move(group));
+    }
+    tb->closeDatabase();
+    return true;
+}
+
+bool MepTabulaUtil::DeleteMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath,
+                                               std::vector<const IProjectSettingMEPMaterialSerie*> series) {
+    return delete_logged_records(dataPath, ddtPath, kSerieClass, series, L"MepTabulaUtil::DeleteMEPMaterialSerieList",
+                                 L"serie为空");
+}
+
+bool MepTabulaUtil::DeleteMEPMaterialSerieGroupList(std::wstring dataPath, std::wstring ddtPath,
+                                                    std::vector<const IProjectSettingMEPMaterialSerieGroup*> groups) {
+    return delete_logged_records(dataPath, ddtPath, kGroupClass, groups,
+                                 L"MepTabulaUtil::DeleteMEPMaterialSerieGroupList", L"groupList[i]为空");
+}
+
+bool MepTabulaUtil::IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::wstring ddtPath,
+                                                  const IProjectSettingMEPMaterialSerie* serie,
+                                                  std::wstring& referrerName) {
+    referrerName.clear();
+    if (!serie) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", L"pSerie为空", kAuthor, kDate);
+        return false;
+    }
+    const DuvoProjectSettingMEPObjectType type = serie->GetMEPType();
+    if (type != MEPObjectType_Pipe && type != MEPObjectType_Duct) return false;
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", L"tb为空", kAuthor, kDate);
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+    tb->resetFilters();
+    tb->setFilter(kDisciplineField, "=", serie->GetDisciplineId());
+    tb->setFilter(kMepTypeField, "=", type);
+    const std::wstring serieId = serie->GetId();
+    for (bool more = tb->fetchFirstMember(kSystemTypeClass); more; more = tb->fetchNextMember()) {
+        std::wstring systemTypeId;
+        if (!tb->getObjId(systemTypeId)) continue;
+        CWszArray serieIds;
+        if (!tb->getWszArray(kSystemTypeSeriesField, serieIds, 100, -1)) continue;
+        if (serieIds.isEmpty() || serieIds.find(serieId) < 0) continue;
+        tb->getWsz(kNameField, referrerName, -1);
+        tb->closeDatabase();
+        return true;
+    }
+    tb->closeDatabase();
+    return false;
+}
+
+}  // namespace duvo

@@ -1,0 +1,242 @@
+// Material records ("MTS"): one record per material, keyed by its id.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ChangeStatusLog.h"
+#include "IDuvoDataSetFactory.h"
+#include "IProjectSettingMaterial.h"
+#include "MepTabulaUtil.h"
+#include "tesk/DebugMessageMgr.h"
+#include "tesk/UniIdentity.h"
+
+namespace duvo {
+namespace {
+
+constexpr const char* kMaterialClass = "MTS";
+
+namespace MaterialField {
+constexpr short Name = 1601;
+constexpr short MepType = 1104;
+constexpr short Discipline = 1181;
+constexpr short CreateTime = 1401;
+}  // namespace MaterialField
+
+void Warn(const wchar_t* function, const wchar_t* message) {
+    TESK_DEBUG_WARN(function, message, L"duvo", L"2024-05-20");
+}
+
+// Name, type and discipline; the create time only for a material's own record.
+bool SetMaterialFields(CTabula* tb, const IProjectSettingMaterial& material, bool withCreateTime) {
+    const std::wstring name = material.GetName();
+    bool done = tb->setWsz(MaterialField::Name, name, -1);
+    // Enumerations are stored as their low 16 bits.
+    done = tb->setShort(MaterialField::MepType, static_cast<short>(material.GetMEPType())) && done;
+    done = tb->setShort(MaterialField::Discipline, static_cast<short>(material.GetDisciplineId())) && done;
+    if (withCreateTime) {
+        done = tb->setDouble(MaterialField::CreateTime, static_cast<double>(material.GetCreateTime())) && done;
+    }
+    return done;
+}
+
+// Truncates toward zero; values outside the 64-bit range (or NaN) keep the default.
+bool CreateTimeFromDouble(double stored, std::int64_t& out) {
+    if (std::isnan(stored)) return false;
+    const double truncated = std::trunc(stored);
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (truncated >= kLimit || truncated < -kLimit) return false;
+    out = static_cast<std::int64_t>(truncated);
+    return true;
+}
+
+// Makes the record of id current: fetched when it exists, else created.
+// created tells which; false when neither worked.
+bool PositionOnRecord(CTabula* tb, const std::wstring& id, bool& created) {
+    if (tb->existRec(kMaterialClass, id)) {
+        created = false;
+        return tb->fetchEqualRec(kMaterialClass, id);
+    }
+    created = true;
+    return tb->createRec(kMaterialClass, id);
+}
+
+}  // namespace
+
+bool MepTabulaUtil::WriteMaterial(std::wstring dataPath, std::wstring ddtPath,
+                                  const IProjectSettingMaterial* material) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::WriteMaterial";
+    if (!material) {
+        Warn(kFunction, L"newMaterial为空");
+        return false;
+    }
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+
+    std::wstring id = material->GetId();
+    if (id.empty()) id = tesk::NewIdText();
+
+    bool created = false;
+    bool saved = false;
+    if (PositionOnRecord(tb.get(), id, created)) {
+        const bool fieldsSet = SetMaterialFields(tb.get(), *material, true);
+        saved = tb->saveRec() && fieldsSet;
+        if (!saved) Warn(kFunction, L"saveRec失败");
+    } else {
+        Warn(kFunction, L"记录定位失败");
+    }
+    // The log is noted only for a record that really was stored, so an upload
+    // never announces a change the file does not hold.
+    if (saved) {
+        WriteLocalChangeStatus(dataPath, ddtPath, kMaterialClass, id,
+                               created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, material->GetMEPType(),
+                               material->GetDisciplineId());
+    }
+    const bool committed = tb->closeDatabase();
+    return saved && committed;
+}
+
+bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMaterial* material) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::write_materialserie_att";
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!material) {
+        Warn(kFunction, L"pMaterial为空");
+        return false;
+    }
+    const std::wstring id = material->GetId();
+    bool created = false;
+    if (!PositionOnRecord(tb, id, created)) {
+        Warn(kFunction, L"记录定位失败");
+        return false;
+    }
+    SetMaterialFields(tb, *material, false);
+    tb->saveRec();
+    return true;
+}
+
+bool MepTabulaUtil::read_materialserie_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingMaterial>& target) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_materialserie_att";
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!target) {
+        Warn(kFunction, L"retMaterial为空");
+        return false;
+    }
+    std::wstring id;
+    if (tb->getObjId(id)) target->SetId(id);
+
+    std::wstring name;
+    if (!tb->getWsz(MaterialField::Name, name, 1)) return false;
+    target->SetName(name);
+
+    short value = 0;
+    if (tb->getShort(MaterialField::MepType, value)) {
+        target->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(value));
+    }
+    if (tb->getShort(MaterialField::Discipline, value)) {
+        target->SetDisciplineId(static_cast<MEPDisciplineId>(value));
+    }
+    double createTime = 0.0;
+    std::int64_t time = 0;
+    if (tb->getDouble(MaterialField::CreateTime, createTime) && CreateTimeFromDouble(createTime, time)) {
+        target->SetCreateTime(time);
+    }
+    return true;
+}
+
+bool MepTabulaUtil::ReadMaterial(std::wstring dataPath, std::wstring ddtPath, std::wstring id,
+                                 tesk::OwnerPtr<IProjectSettingMaterial>& out) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterial";
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    if (!tb->fetchEqualRec(kMaterialClass, id)) {
+        tb->closeDatabase();
+        return false;
+    }
+    IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
+    tesk::OwnerPtr<IProjectSettingMaterial> material = factory ? factory->CreateMaterial() : nullptr;
+    if (!material) {
+        Warn(kFunction, L"ptempMaterial为空");
+        tb->closeDatabase();
+        return false;
+    }
+    if (read_materialserie_att(tb.get(), material)) out = std::move(material);
+    tb->closeDatabase();
+    return true;
+}
+
+bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type,
+                                     MEPDisciplineId discipline,
+                                     std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterialList";
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+
+    tb->resetFilters();
+    tb->setFilter(MaterialField::MepType, "=", static_cast<short>(type));
+    tb->setFilter(MaterialField::Discipline, "=", static_cast<short>(discipline));
+    IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
+    bool factoryFailed = false;
+    for (bool more = tb->fetchFirstMember(kMaterialClass); more; more = tb->fetchNextMember()) {
+        tesk::OwnerPtr<IProjectSettingMaterial> material = factory ? factory->CreateMaterial() : nullptr;
+        if (!material) {
+            Warn(kFunction, L"ptempMaterial为空");
+            factoryFailed = true;
+            break;
+        }
+        material->SetMEPType(type);
+        material->SetDisciplineId(discipline);
+        // A record without a name is no material to show.
+        if (read_materialserie_att(tb.get(), material)) out.push_back(std::move(material));
+    }
+    tb->closeDatabase();
+    return !factoryFailed && !out.empty();
+}
+
+bool MepTabulaUtil::DeleteMaterialList(std::wstring dataPath, std::wstring ddtPath,
+                                       std::vector<const IProjectSettingMaterial*> materials) {
+    constexpr const wchar_t* kFunction = L"MepTabulaUtil::DeleteMaterialList";
+    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    if (!tb) {
+        Warn(kFunction, L"tb为空");
+        return false;
+    }
+    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+
+    for (const IProjectSettingMaterial* material : materials) {
+        if (!material) {
+            Warn(kFunction, L"material为空");
+            continue;
+        }
+        const std::wstring id = material->GetId();
+        if (!tb->existRec(kMaterialClass, id)) continue;
+        if (!tb->deleteRec(kMaterialClass, id)) {
+            Warn(kFunction, L"deleteRec失败");
+            continue;
+        }
+        WriteLocalChangeStatus(dataPath, ddtPath, kMaterialClass, id, LocalChangeStatus_Removed, material->GetMEPType(),
+                               material->GetDisciplineId());
+    }
+    // A failed commit removed nothing.
+    return tb->closeDatabase();
+}
+
+}  // namespace duvo

@@ -1,0 +1,101 @@
+// The sample host's material commands, run as the user would run them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+HostRun RunHost(const std::vector<std::string>& args) {
+    // The record library keeps process-wide caches that it never frees; once the host
+    // unloads the add-in they count as leaks. The library's own leaks are checked by
+    // the in-process tests, so the host run does not check them again.
+    std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " + Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    command += " 2>/dev/null";
+    HostRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe)) run.out += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(SampleHostMaterials, AddListAndDeleteThroughTheHostInterfaces) {
+    duvo::test::TempDir dir;
+    const std::string settings = dir.File("settings.zset").string();
+
+    const HostRun added = RunHost({settings, "material", "add", "铜管", "hvac", "pipe"});
+    ASSERT_EQ(added.exitCode, 0) << added.out;
+    const std::string marker = "added material ";
+    const std::size_t at = added.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << added.out;
+    const std::size_t start = at + marker.size();
+    const std::string id = added.out.substr(start, added.out.find('\n', start) - start);
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(RunHost({settings, "material", "add", "PVC", "2", "1"}).exitCode, 0);
+
+    const HostRun listed = RunHost({settings, "material", "list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("materials: 2"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(id + "\thvac\tpipe\t铜管\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\tplumbing\tpipe\tPVC\n"), std::string::npos) << listed.out;
+
+    EXPECT_EQ(RunHost({settings, "material", "delete", id}).exitCode, 0);
+    const HostRun after = RunHost({settings, "material", "list"});
+    EXPECT_NE(after.out.find("materials: 1"), std::string::npos) << after.out;
+    EXPECT_EQ(after.out.find(id), std::string::npos) << after.out;
+
+    // The table report still counts what each table holds.
+    const HostRun report = RunHost({settings});
+    EXPECT_EQ(report.exitCode, 0);
+    EXPECT_NE(report.out.find("table 28: materials            1"), std::string::npos) << report.out;
+}
+
+TEST(SampleHostMaterials, BadCommandsFailWithoutTouchingTheFile) {
+    duvo::test::TempDir dir;
+    const std::string settings = dir.File("settings.zset").string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{settings, "material", "add", "Cu", "electrical", "cable"}, 2},  // no material table of that pair
+        {{settings, "material", "add", "Cu", "wet", "pipe"}, 2},
+        {{settings, "material", "add", "Cu", "hvac"}, 2},
+        {{settings, "material", "rename", "x"}, 2},
+        {{settings, "material", "delete", "no-such-id"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        EXPECT_EQ(RunHost(c.args).exitCode, c.exitCode);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("settings_Status.zset")));
+}
+
+}  // namespace
