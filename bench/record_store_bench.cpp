@@ -52,7 +52,8 @@ struct SystemRow {
 
 std::wstring IdOf(const wchar_t* kind, int i) {
     wchar_t text[64];
-    std::swprintf(text, 64, L"%ls-%08x-4e1f-9a3b-%012x", kind, static_cast<unsigned>(i), static_cast<unsigned>(i * 7919));
+    std::swprintf(text, 64, L"%ls-%08x-4e1f-9a3b-%012x", kind, static_cast<unsigned>(i),
+                  static_cast<unsigned>(i * 7919));
     return text;
 }
 
@@ -69,8 +70,8 @@ const std::vector<SystemRow>& Rows(int n) {
             r.createTime = 1700000000000 + i;
             for (int k = 0; k < kSeriesPerSystem; ++k) {
                 const int s = i * kSeriesPerSystem + k;
-                r.series.push_back({IdOf(L"sms", s), L"PPR 热熔 S" + std::to_wstring(s), 15.0 + k, 110.0 + k,
-                                    1700000000000 + s, k});
+                r.series.push_back(
+                    {IdOf(L"sms", s), L"PPR 热熔 S" + std::to_wstring(s), 15.0 + k, 110.0 + k, 1700000000000 + s, k});
             }
             rows.push_back(std::move(r));
         }
@@ -87,7 +88,9 @@ fs::path WorkDir() {
     return dir;
 }
 
-std::wstring Wide(const fs::path& p) { return tesk::StringUtil::FromUtf8(p.string()); }
+std::wstring Wide(const fs::path& p) {
+    return tesk::StringUtil::FromUtf8(p.string());
+}
 
 IDuvoDataSetFactory& Factory() {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
@@ -159,7 +162,8 @@ void BindText(sqlite3_stmt* st, int index, const std::string& text) {
 
 std::wstring ColumnText(sqlite3_stmt* st, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return tesk::StringUtil::FromUtf8(std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column))));
+    return tesk::StringUtil::FromUtf8(
+        std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column))));
 }
 
 fs::path SqliteFile(int n) {
@@ -167,13 +171,14 @@ fs::path SqliteFile(int n) {
     if (fs::exists(file)) return file;
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-    Check(sqlite3_exec(db,
-                       "BEGIN EXCLUSIVE;"
-                       "CREATE TABLE sys(id TEXT PRIMARY KEY, name TEXT, code TEXT, created REAL, description TEXT,"
-                       " classification INTEGER, discipline INTEGER, mep_type INTEGER, serie_ids TEXT, cable_ids TEXT);"
-                       "CREATE TABLE sms(id TEXT PRIMARY KEY, name TEXT, min_size REAL, max_size REAL, mep_type INTEGER,"
-                       " discipline INTEGER, created REAL, junction INTEGER);",
-                       nullptr, nullptr, nullptr));
+    Check(
+        sqlite3_exec(db,
+                     "BEGIN EXCLUSIVE;"
+                     "CREATE TABLE sys(id TEXT PRIMARY KEY, name TEXT, code TEXT, created REAL, description TEXT,"
+                     " classification INTEGER, discipline INTEGER, mep_type INTEGER, serie_ids TEXT, cable_ids TEXT);"
+                     "CREATE TABLE sms(id TEXT PRIMARY KEY, name TEXT, min_size REAL, max_size REAL, mep_type INTEGER,"
+                     " discipline INTEGER, created REAL, junction INTEGER);",
+                     nullptr, nullptr, nullptr));
     sqlite3_stmt* sys = nullptr;
     sqlite3_stmt* sms = nullptr;
     Check(sqlite3_prepare_v2(db, "INSERT INTO sys VALUES(?,?,?,?,?,21,2,1,?,'')", -1, &sys, nullptr));
@@ -244,11 +249,10 @@ void SqliteCollect(const fs::path& file, std::vector<tesk::OwnerPtr<IProjectSett
             if (end == std::string::npos) end = ids.size();
             sqlite3_bind_text(sms, 1, ids.data() + start, static_cast<int>(end - start), SQLITE_STATIC);
             if (sqlite3_step(sms) == SQLITE_ROW) {
-                auto serie = MakeSerie(tesk::StringUtil::FromUtf8(ids.substr(start, end - start)),
-                                       ColumnText(sms, 0), sqlite3_column_double(sms, 1),
-                                       sqlite3_column_double(sms, 2),
-                                       static_cast<std::int64_t>(sqlite3_column_double(sms, 5)),
-                                       sqlite3_column_int(sms, 6));
+                auto serie =
+                    MakeSerie(tesk::StringUtil::FromUtf8(ids.substr(start, end - start)), ColumnText(sms, 0),
+                              sqlite3_column_double(sms, 1), sqlite3_column_double(sms, 2),
+                              static_cast<std::int64_t>(sqlite3_column_double(sms, 5)), sqlite3_column_int(sms, 6));
                 serie->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(sqlite3_column_int(sms, 3)));
                 serie->SetDisciplineId(static_cast<MEPDisciplineId>(sqlite3_column_int(sms, 4)));
                 systemType->AddSystemMaterialSerie(serie);
@@ -404,10 +408,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nSystem-type collection (%d series each), ms per pass (median). The ratio compares the\n"
-                "dataset with plain SQLite building the same setting objects; the rows-only read is the\n"
-                "floor of decoding the rows without any object:\n",
-                kSeriesPerSystem);
+    std::printf(
+        "\nSystem-type collection (%d series each), ms per pass (median). The ratio compares the\n"
+        "dataset with plain SQLite building the same setting objects; the rows-only read is the\n"
+        "floor of decoding the rows without any object:\n",
+        kSeriesPerSystem);
     bool allUnder = true;
     bool any = false;
     for (int n : {1000, 10000}) {

@@ -36,7 +36,11 @@ function(duvo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE duvo_options duvo_test_support ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE DUVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DUVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  # Each test runs in a scratch folder of its own, so a stray relative path never
+  # lands in the source tree or in another test's way.
+  set(work_dir ${CMAKE_BINARY_DIR}/test-work/${name})
+  file(MAKE_DIRECTORY ${work_dir})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work_dir})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "DUVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")

@@ -213,10 +213,10 @@ int busyHandler(void* arg, int count) {
 }
 
 std::mutex g_registryMutex;
-// Never destroyed: a CTabula with static storage may still close at exit.
+// Freed when the library unloads; it is empty by then, as every session has closed.
 std::vector<std::shared_ptr<Conn>>& registry() {
-    static auto* conns = new std::vector<std::shared_ptr<Conn>>();
-    return *conns;
+    static std::vector<std::shared_ptr<Conn>> conns;
+    return conns;
 }
 
 // Resets a statement when leaving scope.

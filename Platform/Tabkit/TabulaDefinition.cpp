@@ -181,8 +181,9 @@ struct CachedDefinition {
 
 std::mutex g_definitionMutex;
 std::map<std::string, CachedDefinition>& definitionCache() {
-    static auto* cache = new std::map<std::string, CachedDefinition>();  // never destroyed, like the sessions' use of it
-    return *cache;
+    // Freed when the library unloads, so a host that unloads the add-in leaks nothing.
+    static std::map<std::string, CachedDefinition> cache;
+    return cache;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 using namespace duvo;
 
-struct FittingSpec {
+struct FittingRow {
     FittingPartType part;
     RoutingPreferenceRuleGroupType group;
     const wchar_t* componentId;
@@ -34,7 +34,7 @@ struct FittingSpec {
 };
 
 // One MEP material serie with its size module, material, connection serie and group.
-struct SerieSpec {
+struct SerieRow {
     const wchar_t* id;
     const wchar_t* name;
     double minSize, maxSize;
@@ -48,22 +48,47 @@ struct SerieSpec {
     const wchar_t* materialName;
     const wchar_t* connectionId;
     const wchar_t* connectionName;
-    std::vector<FittingSpec> fittings;
+    std::vector<FittingRow> fittings;
     const wchar_t* groupId;
     const wchar_t* groupName;
 };
 
-const std::vector<SerieSpec>& Series() {
-    static const std::vector<SerieSpec> series{
-        {L"serie-ppr", L"PPR 热熔 S5", 20.0, 110.0, PreferredJunction_Tee, 1700000000001, L"module-ppr",
-         L"PPR 管 S5", 0.007, {{16.2f, 20.0f, 15.0f, 1.9f}, {20.4f, 25.0f, 20.0f, 2.3f}}, L"material-ppr", L"PPR",
-         L"conn-ppr", L"PPR 热熔连接",
+const std::vector<SerieRow>& Series() {
+    static const std::vector<SerieRow> series{
+        {L"serie-ppr",
+         L"PPR 热熔 S5",
+         20.0,
+         110.0,
+         PreferredJunction_Tee,
+         1700000000001,
+         L"module-ppr",
+         L"PPR 管 S5",
+         0.007,
+         {{16.2f, 20.0f, 15.0f, 1.9f}, {20.4f, 25.0f, 20.0f, 2.3f}},
+         L"material-ppr",
+         L"PPR",
+         L"conn-ppr",
+         L"PPR 热熔连接",
          {{FittingPart_Elbow, RuleGroup_Elbow, L"comp-ppr-elbow", L"16301010"},
           {FittingPart_Tee, RuleGroup_Tee, L"comp-ppr-tee", L"16301020"}},
-         L"group-water", L"给水管组"},
-        {L"serie-steel", L"镀锌钢管 螺纹", 15.0, 150.0, PreferredJunction_Tap, 1700000000002, L"module-steel",
-         L"镀锌钢管", 0.15, {{15.75f, 21.25f, 15.0f, 2.75f}}, L"material-steel", L"镀锌钢", L"conn-steel",
-         L"螺纹连接", {{FittingPart_Elbow, RuleGroup_Elbow, L"comp-steel-elbow", L"16301010"}}, L"group-water",
+         L"group-water",
+         L"给水管组"},
+        {L"serie-steel",
+         L"镀锌钢管 螺纹",
+         15.0,
+         150.0,
+         PreferredJunction_Tap,
+         1700000000002,
+         L"module-steel",
+         L"镀锌钢管",
+         0.15,
+         {{15.75f, 21.25f, 15.0f, 2.75f}},
+         L"material-steel",
+         L"镀锌钢",
+         L"conn-steel",
+         L"螺纹连接",
+         {{FittingPart_Elbow, RuleGroup_Elbow, L"comp-steel-elbow", L"16301010"}},
+         L"group-water",
          L"给水管组"},
     };
     return series;
@@ -72,15 +97,19 @@ const std::vector<SerieSpec>& Series() {
 constexpr std::int64_t kMaterialTime = 1690000000000;
 constexpr std::int64_t kModuleTime = 1690000000500;
 
-std::wstring W(const wchar_t* text) { return std::wstring(text); }
+std::wstring W(const wchar_t* text) {
+    return std::wstring(text);
+}
 
-IDuvoDataSetFactory& Factory() { return *IDuvoDataSetFactory::Get(); }
+IDuvoDataSetFactory& Factory() {
+    return *IDuvoDataSetFactory::Get();
+}
 
-tesk::OwnerPtr<IProjectSettingMaterial> Material(const SerieSpec& spec) {
+tesk::OwnerPtr<IProjectSettingMaterial> Material(const SerieRow& row) {
     auto material = Factory().CreateMaterial();
-    std::wstring text = spec.materialId;
+    std::wstring text = row.materialId;
     material->SetId(text);
-    text = spec.materialName;
+    text = row.materialName;
     material->SetName(text);
     material->SetMEPType(MEPObjectType_Pipe);
     material->SetDisciplineId(MEPDiscipline_Plumbing);
@@ -88,26 +117,26 @@ tesk::OwnerPtr<IProjectSettingMaterial> Material(const SerieSpec& spec) {
     return material;
 }
 
-tesk::OwnerPtr<IProjectSettingSizeModule> SizeModule(const SerieSpec& spec) {
+tesk::OwnerPtr<IProjectSettingSizeModule> SizeModule(const SerieRow& row) {
     auto module = Factory().CreateSizeModule();
-    std::wstring text = spec.moduleId;
+    std::wstring text = row.moduleId;
     module->SetId(text);
-    text = spec.moduleName;
+    text = row.moduleName;
     module->SetName(text);
     module->SetMEPType(MEPObjectType_Pipe);
     module->SetDisciplineId(MEPDiscipline_Plumbing);
     module->SetCreateTime(kModuleTime);
-    module->SetRoughness(spec.roughness);
-    for (const auto& size : spec.sizes) module->AddPipeSize(size);
-    module->SetMaterial(Material(spec));
+    module->SetRoughness(row.roughness);
+    for (const auto& size : row.sizes) module->AddPipeSize(size);
+    module->SetMaterial(Material(row));
     return module;
 }
 
-tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> Group(const SerieSpec& spec, std::int64_t createTime) {
+tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> Group(const SerieRow& row, std::int64_t createTime) {
     auto group = Factory().CreateMEPMaterialSerieGroup();
-    std::wstring text = spec.groupId;
+    std::wstring text = row.groupId;
     group->SetId(text);
-    text = spec.groupName;
+    text = row.groupName;
     group->SetName(text);
     group->SetMEPType(MEPObjectType_Pipe);
     group->SetDisciplineId(MEPDiscipline_Plumbing);
@@ -115,29 +144,29 @@ tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> Group(const SerieSpec& spec
     return group;
 }
 
-tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(const SerieSpec& spec) {
+tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(const SerieRow& row) {
     auto serie = Factory().CreateMEPMaterialSerie();
-    std::wstring text = spec.id;
+    std::wstring text = row.id;
     serie->SetId(text);
-    text = spec.name;
+    text = row.name;
     serie->SetName(text);
     serie->SetMEPType(MEPObjectType_Pipe);
     serie->SetDisciplineId(MEPDiscipline_Plumbing);
-    serie->SetMinSize(spec.minSize);
-    serie->SetMaxSize(spec.maxSize);
-    serie->SetJunctionType(spec.junction);
-    serie->SetCreateTime(spec.createTime);
-    auto module = SizeModule(spec);
+    serie->SetMinSize(row.minSize);
+    serie->SetMaxSize(row.maxSize);
+    serie->SetJunctionType(row.junction);
+    serie->SetCreateTime(row.createTime);
+    auto module = SizeModule(row);
     serie->SetSizeModule(module);
 
     auto connection = Factory().CreateConnectionSerie();
-    text = spec.connectionId;
+    text = row.connectionId;
     connection->SetId(text);
-    text = spec.connectionName;
+    text = row.connectionName;
     connection->SetName(text);
     connection->SetConnectionType(MEPConnector_Pipe1);
     connection->SetObjectType(MEPObjectType_Pipe);
-    for (const FittingSpec& f : spec.fittings) {
+    for (const FittingRow& f : row.fittings) {
         tesk::OwnerPtr<IDuvoProjectSettingComponent> component(
             new DuvoProjectSettingComponent(f.componentId, f.categoryCode));
         // The stored range comes back as the reader's default range.
@@ -145,7 +174,7 @@ tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(const SerieSpec& spec) {
     }
     serie->SetConnectionSerie(connection);
     // A group's create time stays with its own record; through a serie it reads as 0.
-    serie->SetSerieGroup(Group(spec, 0));
+    serie->SetSerieGroup(Group(row, 0));
     return serie;
 }
 
@@ -163,8 +192,8 @@ tesk::OwnerPtr<IProjectSettingSystemType> SystemType() {
     systemType->SetDisciplineId(MEPDiscipline_Plumbing);
     systemType->SetMEPType(MEPObjectType_Pipe);
     systemType->SetClassification(static_cast<MEPSystemClassification>(22));
-    for (const SerieSpec& spec : Series()) {
-        auto serie = Serie(spec);
+    for (const SerieRow& row : Series()) {
+        auto serie = Serie(row);
         systemType->AddSystemMaterialSerie(serie);
     }
     return systemType;
@@ -269,9 +298,9 @@ protected:
 
     void SetUp() override {
         std::vector<test::ComponentRow> rows;
-        for (const SerieSpec& spec : Series()) {
-            for (const FittingSpec& f : spec.fittings) {
-                rows.push_back({f.componentId, f.categoryCode, 1, 0, W(spec.name) + L" 管件", L"", {}});
+        for (const SerieRow& row : Series()) {
+            for (const FittingRow& f : row.fittings) {
+                rows.push_back({f.componentId, f.categoryCode, 1, 0, W(row.name) + L" 管件", L"", {}});
             }
         }
         ASSERT_TRUE(test::WriteComponentDb(m_dir.File("components.db"), rows));
@@ -289,12 +318,12 @@ TEST_F(WholeGraphTest, SystemTypeWithTwoSeriesComesBackFieldByFieldThroughASecon
     // Each container learns the files when it collects a table.
     writer->CollectData(false, {TableId_PlumbingPipeSystemType, TableId_PlumbingPipeSizeModule,
                                 TableId_PlumbingPipeMEPMaterialSerie, TableId_PlumbingPipeMaterial});
-    for (const SerieSpec& spec : Series()) {
-        writer->GetMaterialData()->AddMaterial(Material(spec));
-        writer->GetSizeModuleData()->AddSizeModule(SizeModule(spec));
+    for (const SerieRow& row : Series()) {
+        writer->GetMaterialData()->AddMaterial(Material(row));
+        writer->GetSizeModuleData()->AddSizeModule(SizeModule(row));
     }
     writer->GetMEPMaterialSerieData()->AddSerieGroup(Group(Series()[0], 1695000000000));
-    for (const SerieSpec& spec : Series()) writer->GetMEPMaterialSerieData()->AddSerie(Serie(spec));
+    for (const SerieRow& row : Series()) writer->GetMEPMaterialSerieData()->AddSerie(Serie(row));
     writer->GetSystemTypeData()->AddSystemType(SystemType());
     const auto written = writer->GetSystemTypeData()->GetSystemTypeList();
     ASSERT_EQ(written.size(), 1u);

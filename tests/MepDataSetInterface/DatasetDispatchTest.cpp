@@ -366,7 +366,6 @@ TEST(DatasetStubs, CloudAndQueryOperationsAnswerFailureAndChangeNothing) {
     EXPECT_FALSE(dataset->SyncDataFromCloud(true, nullptr, nullptr));
     EXPECT_FALSE(dataset->SendModifiedDataToCloud(true, nullptr));
     EXPECT_TRUE(dataset->GetAvailableMaterialList(MEPObjectType_Pipe, MEPDiscipline_Plumbing).empty());
-    EXPECT_TRUE(dataset->GetAvailableSystemClassificationList(MEPDiscipline_HVAC).empty());
     std::vector<std::map<std::wstring, std::wstring>> names;
     dataset->GetSystemTypeNameIDs(names);
     EXPECT_TRUE(names.empty());

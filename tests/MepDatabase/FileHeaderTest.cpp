@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
+
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "ChangeStatusLog.h"
 #include "FileHeader.h"
@@ -143,12 +144,20 @@ TEST_F(FileHeaderTest, TimeBlockIsSixLittleEndianShorts) {
     EXPECT_EQ(FileHeaderTimePoint::Decode(block.data()).Text(), L"2024/03/05 14:07:09");
 }
 
+// "YYYY/MM/DD hh:mm:ss"
+bool LooksLikeTimeText(const std::wstring& text) {
+    const std::wstring shape = L"0000/00/00 00:00:00";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == L'0' ? !std::iswdigit(text[i]) : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 TEST_F(FileHeaderTest, StampedTimeReadsBack) {
     MakeFileWithoutHeader();
     const std::wstring stamped = MepTabulaUtil::SetLastUpdateTimePoint(m_data, m_ddt);
-    EXPECT_TRUE(std::regex_match(tesk::StringUtil::ToUtf8(stamped),
-                                 std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})")))
-        << tesk::StringUtil::ToUtf8(stamped);
+    EXPECT_TRUE(LooksLikeTimeText(stamped)) << tesk::StringUtil::ToUtf8(stamped);
     EXPECT_EQ(MepTabulaUtil::GetLastUpdateTimePoint(m_data, m_ddt), stamped);
     // Stamping makes the header but gives it no version.
     EXPECT_EQ(LocalVersion(), 0);

@@ -67,22 +67,22 @@ protected:
         return serie;
     }
 
-    static tesk::OwnerPtr<IProjectSettingSizeModule> CableModule(const std::wstring& id, const std::wstring& specName) {
+    static tesk::OwnerPtr<IProjectSettingSizeModule> CableModule(const std::wstring& id, const std::wstring& typeName) {
         auto module = IDuvoDataSetFactory::Get()->CreateSizeModule();
         std::wstring text = id;
         module->SetId(text);
         module->SetMEPType(MEPObjectType_Cable);
-        text = specName;
+        text = typeName;
         module->SetCableSpecTypeName(text);
-        text = L"电缆 " + specName;
+        text = L"电缆 " + typeName;
         module->SetName(text);
         module->AddCableSpecification({L"4x25", 96, 30});
         return module;
     }
 
     // Writes a cable module record through its own writer.
-    void StoreCableModule(const std::wstring& id, const std::wstring& specName) {
-        auto module = CableModule(id, specName);
+    void StoreCableModule(const std::wstring& id, const std::wstring& typeName) {
+        auto module = CableModule(id, typeName);
         ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(DataPath(), DdtPath(), module.get()));
     }
 
@@ -445,9 +445,8 @@ TEST_F(SystemTypeRecordsTest, ReadsOfAMissingFileFailWithoutMakingIt) {
 
 TEST_F(SystemTypeRecordsTest, NameIdsGiveOneMapPerPairAndTheFirstIdOfAName) {
     std::vector<std::map<std::wstring, std::wstring>> out;
-    EXPECT_FALSE(MepTabulaUtil::ReadSystemTypeNameIds(DataPath(), DdtPath(),
-                                                      {MEPDiscipline_Plumbing, MEPDiscipline_HVAC},
-                                                      {MEPObjectType_Pipe}, out));
+    EXPECT_FALSE(MepTabulaUtil::ReadSystemTypeNameIds(
+        DataPath(), DdtPath(), {MEPDiscipline_Plumbing, MEPDiscipline_HVAC}, {MEPObjectType_Pipe}, out));
     EXPECT_EQ(m_recorders.WarningMessages(), std::vector<std::wstring>{L"discipTypes.size()和objTypes.size()不相等"});
 
     const struct {
@@ -455,7 +454,10 @@ TEST_F(SystemTypeRecordsTest, NameIdsGiveOneMapPerPairAndTheFirstIdOfAName) {
         const wchar_t* name;
         short discipline;
         short type;
-    } rows[] = {{L"p1", L"给水", 2, 1}, {L"p2", L"排水", 2, 1}, {L"p3", L"给水", 2, 1}, {L"e1", L"照明", 3, 6},
+    } rows[] = {{L"p1", L"给水", 2, 1},
+                {L"p2", L"排水", 2, 1},
+                {L"p3", L"给水", 2, 1},
+                {L"e1", L"照明", 3, 6},
                 {L"d1", L"送风", 1, 2}};
     for (const auto& row : rows) {
         StoreRawSystemType(row.id, [&](CTabula& tb) {
@@ -513,8 +515,8 @@ TEST_F(SystemTypeRecordsTest, DeletionSkipsNullsAndMissingRecordsAndNotesTheReco
     stored->SetId(id);
     auto neverWritten = SystemType(L"未保存", MEPDiscipline_Plumbing, MEPObjectType_Pipe);
 
-    ASSERT_TRUE(MepTabulaUtil::DeleteSystemTypeList(DataPath(), DdtPath(),
-                                                    {nullptr, stored.get(), neverWritten.get()}));
+    ASSERT_TRUE(
+        MepTabulaUtil::DeleteSystemTypeList(DataPath(), DdtPath(), {nullptr, stored.get(), neverWritten.get()}));
     EXPECT_EQ(m_recorders.WarningMessages(), std::vector<std::wstring>{L"systemType为空"});
     EXPECT_TRUE(StoredIds().empty());
     EXPECT_EQ(Note(L"kindless"), (LogNote{3, 1, 2}));

@@ -3,7 +3,12 @@
 #include <new>
 #include <utility>
 
+#include "CollaborationProjectSettingForPS.h"
+#include "DataSetFilePath.h"
 #include "DesignDataTableMap.h"
+#include "DuvoComponentSqlUtil.h"
+#include "MepProjectSettingHttpUtility.h"
+#include "MepTabulaUtil.h"
 #include "DuvoDataset_DesignData.h"
 #include "tesk/DebugMessageMgr.h"
 
@@ -250,8 +255,8 @@ ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
 // Cross-table queries: DuvoProjectQueries.cpp.
 
 // ---------------------------------------------------------------------------
-// Cloud operations. The cloud client and the synchronisation are not built yet:
-// until then every operation answers failure and changes nothing.
+// Cloud operations. Download, merge, upload and the combined-product and work-unit
+// sends are not built yet: until then they answer failure and change nothing.
 
 bool DuvoDataset::SendModifiedDataToCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/) {
     return false;
@@ -271,9 +276,28 @@ bool DuvoDataset::AddCombinedComponents(std::wstring /*categoryCode*/, std::vect
     return false;
 }
 
-CompareVersionResult DuvoDataset::CompareCloudVersion(std::wstring& /*projectId*/, int& /*cloudVersion*/,
-                                                      int& /*localVersion*/, std::wstring& /*lastUpdateTime*/) {
-    return CompareVersion_Undecided;
+CompareVersionResult DuvoDataset::CompareCloudVersion(std::wstring& projectId, int& cloudVersion, int& localVersion,
+                                                      std::wstring& lastUpdateTime) {
+    lastUpdateTime.clear();
+    CollaborationProjectSettingForPS* settings = CollaborationProjectSettingForPS::Instance();
+    if (!settings) {
+        TESK_DEBUG_WARN(L"duvo::DuvoDataset::CompareCloudVersion", L"pSettings为空", kAuthor, kDate);
+        return CompareVersion_Undecided;
+    }
+    projectId = settings->GetWorkingProjectId();
+    if (projectId.empty()) return CompareVersion_InStep;
+
+    cloudVersion = MepTabulaUtil::GetCloudVersion(projectId);
+    bool hasLocalChanges = false;
+    localVersion = MepTabulaUtil::GetLocalVersion(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, hasLocalChanges);
+
+    if (cloudVersion >= 1 && localVersion <= 0) return CompareVersion_DownloadDue;
+    if (cloudVersion == -1) return CompareVersion_CloudNotInitialised;
+    if (localVersion <= 0) return CompareVersion_Undecided;
+    lastUpdateTime = MepTabulaUtil::GetLastUpdateTimePoint(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath);
+    if (cloudVersion < localVersion) return CompareVersion_Undecided;
+    if (!hasLocalChanges) return cloudVersion == localVersion ? CompareVersion_InStep : CompareVersion_DownloadDue;
+    return cloudVersion == localVersion ? CompareVersion_UploadDue : CompareVersion_MergeDue;
 }
 
 bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring /*projectId*/, tesk::IProgressReporter* /*reporter*/,
@@ -281,34 +305,33 @@ bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring /*projectId*/, tesk:
     return false;
 }
 
-int DuvoDataset::GetCloudVersion(std::wstring /*projectId*/) {
-    // -2 is the answer for a failure other than a cloud that is not initialised.
-    return -2;
-}
+int DuvoDataset::GetCloudVersion(std::wstring projectId) { return MepTabulaUtil::GetCloudVersion(projectId); }
 
-bool DuvoDataset::SetLocalVersion(int /*version*/) {
-    return false;
+bool DuvoDataset::SetLocalVersion(int version) {
+    return MepTabulaUtil::SetLocalVersion(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, version);
 }
 
 std::wstring DuvoDataset::GetLastUpdateTimePointString() {
-    return {};
+    return MepTabulaUtil::GetLastUpdateTimePoint(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath);
 }
 
 std::wstring DuvoDataset::SetLastUpdateTimePoint() {
-    return {};
+    return MepTabulaUtil::SetLastUpdateTimePoint(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath);
 }
 
-bool DuvoDataset::ReplaceFittingComponentId(std::map<std::wstring, std::wstring> /*oldToNewIds*/) {
-    return false;
+bool DuvoDataset::ReplaceFittingComponentId(std::map<std::wstring, std::wstring> oldToNewIds) {
+    return MepTabulaUtil::ReplaceFittingComponentId(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
+                                                    std::move(oldToNewIds));
 }
 
-bool DuvoDataset::UpdateAllComponentId(std::map<std::wstring, std::wstring>& /*firstMap*/,
-                                       std::map<std::wstring, std::wstring>& /*secondMap*/) {
-    return false;
+bool DuvoDataset::UpdateAllComponentId(std::map<std::wstring, std::wstring>& firstMap,
+                                       std::map<std::wstring, std::wstring>& secondMap) {
+    return DuvoComponentSqlUtil::UpdateAllComponentId(m_componentDbPath, firstMap, secondMap);
 }
 
-bool DuvoDataset::ApplyDefaultProjectSettingTemplate(const std::wstring& /*projectId*/) {
-    return false;
+bool DuvoDataset::ApplyDefaultProjectSettingTemplate(const std::wstring& projectId) {
+    DuvoProjectSettingHttpUtility* client = DuvoProjectSettingHttpUtility::GetInstance();
+    return client && client->ApplyDefaultProjectSettingTemplate(projectId);
 }
 
 bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& /*ids*/, int /*status*/) {

@@ -263,6 +263,11 @@ public:
     static bool write_sizingmethod_att(CTabula* tb, const DataSetSizingMethod& method);
     static bool write_balancingmethod_att(CTabula* tb, const DataSetBalancingMethod& method);
 
+    // --- cloud synchronisation --------------------------------------------
+    // The project's cloud settings version (1 or more); -1 when the cloud holds no
+    // settings for it yet, -2 on any other failure. Failures are notified to the user.
+    static int GetCloudVersion(std::wstring projectId);
+
     // Ids of the system types that a download re-created, for the next upload.
     std::vector<std::wstring> m_recoverSystemTypeRecordIds;
 

@@ -109,8 +109,7 @@ void AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::v
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     for (const std::wstring& id : ids) {
         if (!tb->fetchEqualRec(kSerieClass, id)) continue;
-        tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie =
-            factory ? factory->CreateMEPMaterialSerie() : nullptr;
+        tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie = factory ? factory->CreateMEPMaterialSerie() : nullptr;
         if (!serie) {
             Warn(L"MepTabulaUtil::read_system_type_att", L"pTemSerie为空");
             continue;
@@ -185,8 +184,8 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
     // file does not hold.
     if (saved) {
         WriteLocalChangeStatus(dataPath, ddtPath, kSystemTypeClass, id,
-                               created ? LocalChangeStatus_Created : LocalChangeStatus_Edited,
-                               systemType->GetMEPType(), systemType->GetDisciplineId());
+                               created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, systemType->GetMEPType(),
+                               systemType->GetDisciplineId());
     }
     const bool committed = tb->closeDatabase();
     return saved && committed;
@@ -411,8 +410,7 @@ bool MepTabulaUtil::DeleteSystemTypeList(std::wstring dataPath, std::wstring ddt
             allRemoved = false;
             continue;
         }
-        WriteLocalChangeStatus(dataPath, ddtPath, kSystemTypeClass, id, LocalChangeStatus_Removed, mepType,
-                               discipline);
+        WriteLocalChangeStatus(dataPath, ddtPath, kSystemTypeClass, id, LocalChangeStatus_Removed, mepType, discipline);
     }
     // A failed commit removed nothing.
     const bool committed = tb->closeDatabase();
