@@ -1,9 +1,3 @@
-# NOTE TO EVERYONE WORKING IN THIS TREE RIGHT NOW (temporary, removed by the lead):
-# - Do not run git commands that change state (commit, add, stash, checkout, reset): the lead commits.
-# - Code, comments, tests and file names never cite the design documents, their section numbers
-#   or words like "spec"/"per spec"; comments say why, briefly.
-# - Touch only the files you were given; build only in your own build folder.
-# - Never read or fetch any existing implementation of this system or of its host application.
 # Compile options shared by every target of the project.
 add_library(duvo_options INTERFACE)
 target_compile_options(duvo_options INTERFACE

@@ -49,6 +49,9 @@ TEST_F(CloudClientTest, EmptyPathPartsMakeNoRequest) {
 
     EXPECT_FALSE(Client().RunRequest(SendRequest(L"/api/EditList", {L"proj-1", L""})));
     EXPECT_FALSE(Client().RunRequest(SendRequest(L"/api/EditList", {L"", L"PipeType"})));
+    // Dot segments would point the request at another endpoint.
+    EXPECT_FALSE(Client().GetVersion(L"..", version));
+    EXPECT_FALSE(Client().RunRequest(SendRequest(L"/api/EditList", {L"proj-1", L"."})));
 
     EXPECT_EQ(m_server.RequestCount(), 0u);
     EXPECT_TRUE(m_recording.Warnings().empty());
@@ -62,7 +65,6 @@ TEST_F(CloudClientTest, PathPartsAreEncodedAsOneSegmentEach) {
         {L"50%", "50%25"},
         {L"x y", "x%20y"},
         {L"a#b", "a%23b"},
-        {L"..", ".."},
         {L"项目", "%E9%A1%B9%E7%9B%AE"},
         {L"Az09-._~", "Az09-._~"},
     };

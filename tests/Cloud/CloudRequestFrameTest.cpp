@@ -144,6 +144,36 @@ TEST_F(CloudClientTest, SendCarriesJsonBodyAsUtf8WithJsonContentType) {
     EXPECT_EQ(sent.body, "{\"ids\":[\"\xE5\x9B\x9E\xE8\xB7\xAF-1\",\"b\"]}");
 }
 
+TEST_F(CloudClientTest, AddRequestHeaderSetsIdentityAndOptionallyTheJsonType) {
+    Client().AddRequestHeader(nullptr, true);
+    ASSERT_EQ(m_recording.Warnings().size(), 1u);
+    EXPECT_EQ(m_recording.Warnings()[0].message, L"req为空");
+    EXPECT_EQ(m_recording.Warnings()[0].function, L"duvo::DuvoProjectSettingHttpUtility::AddRequestHeader");
+
+    for (const bool withContentType : {true, false}) {
+        SCOPED_TRACE(withContentType);
+        auto request = std::make_shared<web::http::http_request>(web::http::methods::POST);
+        Client().AddRequestHeader(request, withContentType);
+        const web::http::http_headers& headers = request->headers();
+        EXPECT_EQ(headers.size(), withContentType ? 3u : 2u);
+        ASSERT_TRUE(headers.has("x-zal-userid"));
+        EXPECT_EQ(headers.find("x-zal-userid")->second, "user-5d1c");
+        ASSERT_TRUE(headers.has("Authorization"));
+        EXPECT_EQ(headers.find("Authorization")->second, "tok-Qx81-secret");
+        EXPECT_EQ(headers.has("Content-Type"), withContentType);
+        if (withContentType) {
+            EXPECT_EQ(headers.find("Content-Type")->second, "application/json");
+        }
+    }
+
+    // Credentials that would break the header block add nothing.
+    DuvoUserSessionUtils::SetSignedInUser(kUserId, L"tok\r\nX-Injected: 1");
+    auto request = std::make_shared<web::http::http_request>(web::http::methods::POST);
+    Client().AddRequestHeader(request, true);
+    EXPECT_EQ(request->headers().size(), 0u);
+    EXPECT_FALSE(m_recording.AnyContains(L"X-Injected"));
+}
+
 TEST_F(CloudClientTest, EmptyTokenStillSendsAnAuthorizationHeader) {
     DuvoUserSessionUtils::SetSignedInUser(L"u1", L"");
     m_server.Enqueue(ScriptedResponse::Json(Envelope("10000", "4")));
@@ -216,7 +246,9 @@ TEST_F(CloudClientTest, DroppedConnectionFailsAndTheNextRequestWorks) {
     EXPECT_TRUE(Client().GetCloudData(L"proj-1", 0, data));
 }
 
-TEST_F(CloudClientTest, UnusableAddressFailsWithAWarning) {
+// Reads fail silently on an address they cannot use; a send reports it like an
+// error on the way.
+TEST_F(CloudClientTest, UnusableAddressFailsWithoutARequest) {
     const wchar_t* hosts[] = {L"", L"not a url", L"ftp://127.0.0.1/", L"http://", L"127.0.0.1:1"};
     for (const wchar_t* host : hosts) {
         SCOPED_TRACE(tesk::StringUtil::ToUtf8(host));
@@ -225,13 +257,23 @@ TEST_F(CloudClientTest, UnusableAddressFailsWithAWarning) {
         int version = 5;
         EXPECT_FALSE(Client().GetVersion(L"proj-1", version));
         EXPECT_EQ(version, 0);
-        web::json::value data;
+        web::json::value data = web::json::value::string("kept");
         EXPECT_FALSE(Client().GetCloudData(L"proj-1", 0, data));
+        EXPECT_FALSE(Client().GetCloudSystemChangeData(L"ds-1", data));
+        EXPECT_EQ(data.as_string(), "kept");
         EXPECT_FALSE(Client().ApplyDefaultProjectSettingTemplate(L"proj-1"));
         std::wstring rowKey;
         EXPECT_FALSE(Client().GetProjectTemplateRowKey(L"proj-1", rowKey));
-        EXPECT_EQ(m_recording.Warnings().size(), 4u);
+        EXPECT_TRUE(m_recording.Warnings().empty());
+        EXPECT_TRUE(m_recording.LogLines().empty());
+
+        CloudRequest send = SendRequest(L"/api/EditList", {L"proj-1", L"PipeType"});
+        send.host = host;
+        EXPECT_FALSE(Client().RunRequest(send));
+        EXPECT_EQ(m_recording.WarningMessages(), std::vector<std::wstring>{L"/api/EditList/proj-1/PipeType 失败"});
+        EXPECT_EQ(m_recording.LogLines(), std::vector<std::wstring>{L"发送失败!"});
     }
+    EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
 TEST_F(CloudClientTest, WithoutCollaborationSettingsNothingIsSent) {
@@ -241,8 +283,11 @@ TEST_F(CloudClientTest, WithoutCollaborationSettingsNothingIsSent) {
     int version = 3;
     EXPECT_FALSE(Client().GetVersion(L"proj-1", version));
     EXPECT_EQ(version, 0);
-    const auto messages = m_recording.WarningMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), L"CollaborationProjectSettingForPS为空"), 3);
+    // The address is read first, so the missing time-out is never asked for.
+    web::json::value data;
+    EXPECT_FALSE(Client().GetCloudData(L"proj-1", 0, data));
+    EXPECT_EQ(m_recording.WarningMessages(), std::vector<std::wstring>(4, L"CollaborationProjectSettingForPS为空"));
+    EXPECT_TRUE(m_recording.LogLines().empty());
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 

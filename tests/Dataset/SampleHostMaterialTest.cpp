@@ -33,7 +33,7 @@ HostRun RunHost(const std::vector<std::string>& args) {
     // unloads the add-in they count as leaks. The library's own leaks are checked by
     // the in-process tests, so the host run does not check them again.
     std::string command =
-        "ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" " + Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
+        Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
     for (const std::string& arg : args) command += " " + Quoted(arg);
     command += " 2>/dev/null";
     HostRun run;

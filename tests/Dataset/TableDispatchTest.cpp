@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesignDataTableMap.h"
@@ -75,34 +76,116 @@ bool CollectWithTypedGetter(IDuvoDataset& dataset, C container, DuvoProjectSetti
     return false;
 }
 
+// Settings of one (object type, discipline) pair; the names tell the pair.
+struct Seed {
+    const wchar_t* label;
+    DuvoProjectSettingMEPObjectType type;
+    MEPDisciplineId discipline;
+};
+
+// A name per kind and pair, as the seeds store it and the containers hand it back.
+std::wstring NameOf(const wchar_t* label, const wchar_t* kind) {
+    return std::wstring(label) + L" " + kind;
+}
+
 class TableDispatchTest : public test::RecordTest {
 protected:
     void SetUp() override {
-        // One material for every (object type, discipline) that has a table, and one
-        // (cable, electrical) that no table asks for.
-        struct Seed {
-            const wchar_t* name;
-            DuvoProjectSettingMEPObjectType type;
-            MEPDisciplineId discipline;
+        IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
+        // One material for every pair that has a table, and one (cable, electrical)
+        // that no table asks for.
+        const Seed materials[] = {
+            {L"plumbing pipe", MEPObjectType_Pipe, MEPDiscipline_Plumbing},
+            {L"duct", MEPObjectType_Duct, MEPDiscipline_HVAC},
+            {L"tray", MEPObjectType_CableTray, MEPDiscipline_Electrical},
+            {L"conduit", MEPObjectType_Conduit, MEPDiscipline_Electrical},
+            {L"hvac pipe", MEPObjectType_Pipe, MEPDiscipline_HVAC},
+            {L"cable", MEPObjectType_Cable, MEPDiscipline_Electrical},
         };
-        const Seed seeds[] = {
-            {L"plumbing pipe material", MEPObjectType_Pipe, MEPDiscipline_Plumbing},
-            {L"duct material", MEPObjectType_Duct, MEPDiscipline_HVAC},
-            {L"tray material", MEPObjectType_CableTray, MEPDiscipline_Electrical},
-            {L"conduit material", MEPObjectType_Conduit, MEPDiscipline_Electrical},
-            {L"hvac pipe material", MEPObjectType_Pipe, MEPDiscipline_HVAC},
-            {L"cable material", MEPObjectType_Cable, MEPDiscipline_Electrical},
-        };
-        for (const Seed& seed : seeds) {
-            auto material = IDuvoDataSetFactory::Get()->CreateMaterial();
-            std::wstring name = seed.name;
+        for (const Seed& seed : materials) {
+            auto material = factory->CreateMaterial();
+            std::wstring name = NameOf(seed.label, L"material");
             material->SetName(name);
             material->SetMEPType(seed.type);
             material->SetDisciplineId(seed.discipline);
             ASSERT_TRUE(MepTabulaUtil::WriteMaterial(DataPath(), DdtPath(), material.get()));
         }
-        m_dataset = IDuvoDataSetFactory::Get()->CreateDataset(DataPath(), m_dir.WFile("Component.db"),
-                                                              m_dir.WFile("Combined.db"), m_dir.WFile("Binary"));
+
+        // Size modules; (pipe, electrical) has no table.
+        const Seed modules[] = {
+            {L"plumbing pipe", MEPObjectType_Pipe, MEPDiscipline_Plumbing},
+            {L"duct", MEPObjectType_Duct, MEPDiscipline_HVAC},
+            {L"tray", MEPObjectType_CableTray, MEPDiscipline_Electrical},
+            {L"conduit", MEPObjectType_Conduit, MEPDiscipline_Electrical},
+            {L"cable", MEPObjectType_Cable, MEPDiscipline_Electrical},
+            {L"hvac pipe", MEPObjectType_Pipe, MEPDiscipline_HVAC},
+            {L"electrical pipe", MEPObjectType_Pipe, MEPDiscipline_Electrical},
+        };
+        for (const Seed& seed : modules) {
+            auto module = factory->CreateSizeModule();
+            std::wstring name = NameOf(seed.label, L"sizes");
+            module->SetName(name);
+            module->SetMEPType(seed.type);
+            module->SetDisciplineId(seed.discipline);
+            ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(DataPath(), DdtPath(), module.get()));
+        }
+
+        // MEP material series, each with its group and a connection serie of its
+        // own connector type; the (cable, electrical) series belong to no table and
+        // only carry the remaining connector types.
+        struct SerieSeed {
+            Seed seed;
+            MEPConnectorType connector;
+        };
+        const SerieSeed series[] = {
+            {{L"plumbing pipe", MEPObjectType_Pipe, MEPDiscipline_Plumbing}, MEPConnector_Pipe1},
+            {{L"duct", MEPObjectType_Duct, MEPDiscipline_HVAC}, MEPConnector_Duct},
+            {{L"tray", MEPObjectType_CableTray, MEPDiscipline_Electrical}, MEPConnector_CableTray1},
+            {{L"conduit", MEPObjectType_Conduit, MEPDiscipline_Electrical}, MEPConnector_Conduit},
+            {{L"hvac pipe", MEPObjectType_Pipe, MEPDiscipline_HVAC}, MEPConnector_Pipe2},
+            {{L"cable 3", MEPObjectType_Cable, MEPDiscipline_Electrical}, MEPConnector_Pipe3},
+            {{L"cable 4", MEPObjectType_Cable, MEPDiscipline_Electrical}, MEPConnector_Pipe4},
+            {{L"cable 5", MEPObjectType_Cable, MEPDiscipline_Electrical}, MEPConnector_Pipe5},
+            {{L"cable 22", MEPObjectType_Cable, MEPDiscipline_Electrical}, MEPConnector_CableTray2},
+        };
+        for (const SerieSeed& s : series) {
+            auto serie = factory->CreateMEPMaterialSerie();
+            std::wstring name = NameOf(s.seed.label, L"serie");
+            serie->SetName(name);
+            serie->SetMEPType(s.seed.type);
+            serie->SetDisciplineId(s.seed.discipline);
+            auto group = factory->CreateMEPMaterialSerieGroup();
+            std::wstring groupName = NameOf(s.seed.label, L"group");
+            group->SetName(groupName);
+            serie->SetSerieGroup(std::move(group));
+            auto connection = factory->CreateConnectionSerie();
+            std::wstring connectionName = NameOf(s.seed.label, L"fittings");
+            connection->SetName(connectionName);
+            connection->SetConnectionType(s.connector);
+            connection->SetObjectType(s.seed.type);
+            serie->SetConnectionSerie(connection);
+            ASSERT_TRUE(MepTabulaUtil::WriteMEPMaterialSerie(DataPath(), DdtPath(), serie.get()));
+        }
+
+        // System types; (cable tray, electrical) has no table.
+        const Seed systemTypes[] = {
+            {L"plumbing pipe", MEPObjectType_Pipe, MEPDiscipline_Plumbing},
+            {L"duct", MEPObjectType_Duct, MEPDiscipline_HVAC},
+            {L"hvac pipe", MEPObjectType_Pipe, MEPDiscipline_HVAC},
+            {L"electrical", MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical},
+            {L"tray", MEPObjectType_CableTray, MEPDiscipline_Electrical},
+        };
+        for (const Seed& seed : systemTypes) {
+            auto systemType = factory->CreateSystemType();
+            std::wstring name = NameOf(seed.label, L"system");
+            systemType->SetName(name);
+            systemType->SetMEPType(seed.type);
+            systemType->SetDisciplineId(seed.discipline);
+            ASSERT_TRUE(MepTabulaUtil::WriteSystemType(DataPath(), DdtPath(), systemType.get()));
+        }
+
+        m_dataset = factory->CreateDataset(DataPath(), m_dir.WFile("Component.db"), m_dir.WFile("Combined.db"),
+                                           m_dir.WFile("Binary"));
         ASSERT_TRUE(m_dataset);
     }
 
@@ -118,45 +201,45 @@ struct DispatchCase {
     Names names;              // what the container holds afterwards; every other container is empty
 };
 
-// Only materials are seeded so far: the other kinds find nothing here until their
-// records are seeded too (extend SetUp and the names of their rows then).
+// Circuit templates are not seeded: their table finds nothing here.
 const DispatchCase kCases[] = {
     {-1, C::None, 0, 0, -1, {}},
-    {0, C::SystemType, 2, 1, -1, {}},
-    {1, C::SystemType, 1, 2, -1, {}},
-    {2, C::SystemType, 1, 1, -1, {}},
-    {3, C::SystemType, 3, 6, -1, {}},
+    {0, C::SystemType, 2, 1, -1, {L"plumbing pipe system"}},
+    {1, C::SystemType, 1, 2, -1, {L"duct system"}},
+    {2, C::SystemType, 1, 1, -1, {L"hvac pipe system"}},
+    {3, C::SystemType, 3, 6, -1, {L"electrical system"}},
     {4, C::None, 0, 0, -1, {}},
     {5, C::None, 0, 0, -1, {}},
     {6, C::None, 0, 0, -1, {}},
-    {7, C::SizeModule, 2, 1, -1, {}},
+    {7, C::SizeModule, 2, 1, -1, {L"plumbing pipe sizes"}},
     {8, C::None, 0, 0, -1, {}},
     {9, C::None, 0, 0, -1, {}},
-    {10, C::SizeModule, 1, 2, -1, {}},
-    {11, C::SizeModule, 3, 3, -1, {}},
-    {12, C::SizeModule, 3, 4, -1, {}},
-    {13, C::SizeModule, 3, 5, -1, {}},
+    {10, C::SizeModule, 1, 2, -1, {L"duct sizes"}},
+    {11, C::SizeModule, 3, 3, -1, {L"tray sizes"}},
+    {12, C::SizeModule, 3, 4, -1, {L"conduit sizes"}},
+    {13, C::SizeModule, 3, 5, -1, {L"cable sizes"}},
     {14, C::None, 0, 0, -1, {}},
-    {15, C::ConnectionSerie, 0, 0, 1, {}},
-    {16, C::ConnectionSerie, 0, 0, 2, {}},
-    {17, C::ConnectionSerie, 0, 0, 3, {}},
-    {18, C::ConnectionSerie, 0, 0, 4, {}},
-    {19, C::ConnectionSerie, 0, 0, 5, {}},
-    {20, C::ConnectionSerie, 0, 0, 11, {}},
-    {21, C::ConnectionSerie, 0, 0, 21, {}},
-    {22, C::ConnectionSerie, 0, 0, 22, {}},
-    {23, C::ConnectionSerie, 0, 0, 31, {}},
-    {24, C::MEPMaterialSerie, 2, 1, -1, {}},
-    {25, C::MEPMaterialSerie, 1, 2, -1, {}},
-    {26, C::MEPMaterialSerie, 3, 3, -1, {}},
-    {27, C::MEPMaterialSerie, 3, 4, -1, {}},
+    {15, C::ConnectionSerie, 0, 0, 1, {L"plumbing pipe fittings"}},
+    {16, C::ConnectionSerie, 0, 0, 2, {L"hvac pipe fittings"}},
+    {17, C::ConnectionSerie, 0, 0, 3, {L"cable 3 fittings"}},
+    {18, C::ConnectionSerie, 0, 0, 4, {L"cable 4 fittings"}},
+    {19, C::ConnectionSerie, 0, 0, 5, {L"cable 5 fittings"}},
+    {20, C::ConnectionSerie, 0, 0, 11, {L"duct fittings"}},
+    {21, C::ConnectionSerie, 0, 0, 21, {L"tray fittings"}},
+    {22, C::ConnectionSerie, 0, 0, 22, {L"cable 22 fittings"}},
+    {23, C::ConnectionSerie, 0, 0, 31, {L"conduit fittings"}},
+    {24, C::MEPMaterialSerie, 2, 1, -1, {L"plumbing pipe serie", L"group:plumbing pipe group"}},
+    {25, C::MEPMaterialSerie, 1, 2, -1, {L"duct serie", L"group:duct group"}},
+    // Cable-tray and conduit series come without their groups.
+    {26, C::MEPMaterialSerie, 3, 3, -1, {L"tray serie"}},
+    {27, C::MEPMaterialSerie, 3, 4, -1, {L"conduit serie"}},
     {28, C::Material, 2, 1, -1, {L"plumbing pipe material"}},
     {29, C::Material, 1, 2, -1, {L"duct material"}},
     {30, C::Material, 3, 3, -1, {L"tray material"}},
     {31, C::Material, 3, 4, -1, {L"conduit material"}},
     {32, C::CircuitTemplate, 0, 0, -1, {}},
-    {33, C::SizeModule, 1, 1, -1, {}},
-    {34, C::MEPMaterialSerie, 1, 1, -1, {}},
+    {33, C::SizeModule, 1, 1, -1, {L"hvac pipe sizes"}},
+    {34, C::MEPMaterialSerie, 1, 1, -1, {L"hvac pipe serie", L"group:hvac pipe group"}},
     {35, C::Material, 1, 1, -1, {L"hvac pipe material"}},
     {36, C::None, 0, 0, -1, {}},
     {40, C::None, 0, 0, -1, {}},
@@ -192,6 +275,17 @@ TEST_F(TableDispatchTest, SeveralTablesInOneCollectionAddUp) {
                                    TableId_HVACPipeMaterial, TableId_PlumbingPipeMaterial});
     EXPECT_EQ(Read(*m_dataset)[C::Material],
               (Names{L"plumbing pipe material", L"hvac pipe material", L"plumbing pipe material"}));
+
+    // Tables of different containers fill each container side by side.
+    m_dataset->CollectData(false, {TableId_PlumbingPipeSystemType, TableId_HVACPipeSystemType,
+                                   TableId_CableTrayMEPMaterialSerie, TableId_HVACDuctMEPMaterialSerie});
+    Contents both = Read(*m_dataset);
+    EXPECT_EQ(both[C::SystemType], (Names{L"plumbing pipe system", L"hvac pipe system"}));
+    EXPECT_EQ(both[C::MEPMaterialSerie], (Names{L"tray serie", L"duct serie", L"group:duct group"}));
+    EXPECT_TRUE(both[C::Material].empty());
+
+    m_dataset->CollectData(false, {TableId_PlumbingPipeMaterial, static_cast<DuvoProjectSettingTableId>(40),
+                                   TableId_HVACPipeMaterial, TableId_PlumbingPipeMaterial});
 
     // An empty list keeps what the containers hold.
     m_dataset->CollectData(false, {});

@@ -399,6 +399,43 @@ TEST_F(ConnectionSerieRecordsTest, ReplacementRenamesIdsAndStampsTheHeader) {
     }
 }
 
+TEST_F(ConnectionSerieRecordsTest, ReplacementCopiesKeptItemsByteForByte) {
+    // Item 0 fills its whole category field (no terminator) and carries bytes
+    // after its id's terminator; item 1 is the one renamed.
+    std::vector<unsigned char> items(2 * 106, 0);
+    std::fill_n(items.begin(), 50, static_cast<unsigned char>('7'));
+    items[50] = 1;
+    items[54] = 2;
+    std::memcpy(items.data() + 58, "A\0tail", 7);
+    const float bounds[] = {3.0f, 4.0f};
+    std::memcpy(items.data() + 98, bounds, 8);
+    unsigned char* second = items.data() + 106;
+    std::memcpy(second, "2001010", 7);
+    second[50] = 3;
+    std::memcpy(second + 58, "C", 1);
+    std::memcpy(second + 98, bounds, 8);
+    {
+        CTabula tb;
+        ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, true, true));
+        ASSERT_TRUE(tb.createRec("COS", L"raw"));
+        ASSERT_TRUE(tb.setBinaryArray(1611, items.data(), 2, 106));
+        ASSERT_TRUE(tb.saveRec());
+        ASSERT_TRUE(tb.closeDatabase());
+    }
+
+    ASSERT_TRUE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {{L"C", L"D"}}));
+
+    std::vector<unsigned char> expected = items;
+    expected[106 + 58] = 'D';
+    CTabula tb;
+    ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, false, false));
+    ASSERT_TRUE(tb.fetchEqualRec("COS", L"raw"));
+    CByteBuffer bytes;
+    ASSERT_TRUE(tb.getBinaryArray(1611, bytes));
+    tb.closeDatabase();
+    EXPECT_EQ(std::vector<unsigned char>(bytes.data(), bytes.data() + bytes.dataLen()), expected);
+}
+
 TEST_F(ConnectionSerieRecordsTest, ReplacementReachesEveryRecordAndRefusesBadMaps) {
     auto first = Serie(L"a", MEPObjectType_Pipe, MEPConnector_Pipe1, {{L"2001010", L"A"}});
     auto second = Serie(L"b", MEPObjectType_Duct, MEPConnector_Duct, {{L"1001010", L"A"}, {L"1001010", L"Z"}});

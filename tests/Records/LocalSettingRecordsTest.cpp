@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "MepTabulaUtil.h"
@@ -200,6 +203,99 @@ TEST_F(LocalSettingRecordsTest, ListsAreStoredInTheRecordItemLayout) {
               (std::vector<std::uint8_t>{0x03, 0x00, 0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x20, 0x40}));
 }
 
+// Other readers of the file know the fields only by id and type, so a value
+// stored under a wrong id (or read back through the same wrong id) must show.
+TEST_F(LocalSettingRecordsTest, ScalarFieldsAreStoredUnderTheirIdsAndTypes) {
+    DataSetInsulationSerie serie;
+    serie.SetCode(L"ISO-F");
+    serie.SetDescription(L"desc-F");
+    serie.SetThermalConductivity(0.04f);
+    serie.SetInsulationType(InsulationSerieType_Duct);
+    serie.SetDisciplineType(MEPDiscipline_HVAC);
+
+    DataSetSizingMethod sizing;
+    sizing.SetCode(L"SZ-F");
+    sizing.SetDesc(L"sd");
+    sizing.SetKeepConnectTerminalSize(true);
+    sizing.SetUseStaticRegain(false);
+    sizing.SetMinWPerHRatio(0.75f);
+    sizing.SetMethodType(SizingMethodType_Duct);
+
+    DataSetBalancingMethod balancing;
+    balancing.SetName(L"BM-F");
+    balancing.SetDesc(L"bd");
+    balancing.SetDev1Max(11.0f);
+    balancing.SetDev1Min(12.0f);
+    balancing.SetDev2Max(13.0f);
+    balancing.SetDev2Min(14.0f);
+    balancing.SetThrottlingLimit1Max(21);
+    balancing.SetThrottlingLimit1Min(22);
+    balancing.SetThrottlingLimit2Max(23);
+    balancing.SetThrottlingLimit2Min(24);
+    balancing.SetIsWarningNearRoot(true);
+    balancing.setDisciplineType(MEPDiscipline_HVAC);
+
+    ASSERT_TRUE(MepTabulaUtil::addInsulationSerie(DataPath(), DdtPath(), serie));
+    ASSERT_TRUE(MepTabulaUtil::addSizingMethod(DataPath(), DdtPath(), sizing));
+    ASSERT_TRUE(MepTabulaUtil::addBalancingMethod(DataPath(), DdtPath(), balancing));
+
+    using Stored = std::variant<std::wstring, short, float, unsigned char>;
+    struct Field {
+        const char* classCode;
+        std::wstring id;
+        short field;
+        Stored want;
+    };
+    const std::vector<Field> fields = {
+        {"ISS", serie.GetId(), 1600, std::wstring(L"ISO-F")},
+        {"ISS", serie.GetId(), 1601, std::wstring(L"desc-F")},
+        {"ISS", serie.GetId(), 1180, short{2}},
+        {"ISS", serie.GetId(), 1181, short{1}},
+        {"ISS", serie.GetId(), 1340, 0.04f},
+        {"PSM", sizing.GetId(), 1600, std::wstring(L"SZ-F")},
+        {"PSM", sizing.GetId(), 1601, std::wstring(L"sd")},
+        {"PSM", sizing.GetId(), 1102, short{1}},
+        {"PSM", sizing.GetId(), 1101, short{2}},
+        {"PSM", sizing.GetId(), 1103, short{0}},
+        {"PSM", sizing.GetId(), 1369, 0.75f},
+        {"BMD", balancing.GetId(), 1601, std::wstring(L"BM-F")},
+        {"BMD", balancing.GetId(), 1501, std::wstring(L"bd")},
+        {"BMD", balancing.GetId(), 1371, 11.0f},
+        {"BMD", balancing.GetId(), 1315, 12.0f},
+        {"BMD", balancing.GetId(), 1370, 13.0f},
+        {"BMD", balancing.GetId(), 1316, 14.0f},
+        {"BMD", balancing.GetId(), 1173, short{21}},
+        {"BMD", balancing.GetId(), 1172, short{22}},
+        {"BMD", balancing.GetId(), 1171, short{23}},
+        {"BMD", balancing.GetId(), 1170, short{24}},
+        {"BMD", balancing.GetId(), 1005, static_cast<unsigned char>(1)},
+        {"BMD", balancing.GetId(), 1181, short{1}},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(testing::Message() << f.classCode << " field " << f.field);
+        std::optional<Stored> got;
+        OnRecord(f.classCode, f.id, false, [&](CTabula& tb) {
+            std::visit(
+                [&](const auto& want) {
+                    std::decay_t<decltype(want)> value{};
+                    bool read = false;
+                    if constexpr (std::is_same_v<decltype(value), std::wstring>)
+                        read = tb.getWsz(f.field, value, 1);
+                    else if constexpr (std::is_same_v<decltype(value), short>)
+                        read = tb.getShort(f.field, value);
+                    else if constexpr (std::is_same_v<decltype(value), float>)
+                        read = tb.getFloat(f.field, value);
+                    else
+                        read = tb.getByte(f.field, value);
+                    if (read) got = value;
+                },
+                f.want);
+        });
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, f.want);
+    }
+}
+
 TEST_F(LocalSettingRecordsTest, AddingAgainUpdatesInPlaceAndAnEmptiedListLosesItsField) {
     DataSetInsulationSerie serie = Insulation(L"A", InsulationSerieType_Pipe, MEPDiscipline_Plumbing);
     DataSetSizingMethod method = Sizing(L"S", SizingMethodType_Pipe);
@@ -336,6 +432,19 @@ TEST_F(LocalSettingRecordsTest, AnAddWhoseRecordCannotBeMadeAnswersFalse) {
     EXPECT_FALSE(MepTabulaUtil::addSizingMethod(DataPath(), ddt.wstring(), DataSetSizingMethod()));
     EXPECT_FALSE(MepTabulaUtil::addBalancingMethod(DataPath(), ddt.wstring(), DataSetBalancingMethod()));
     EXPECT_TRUE(m_recorders.AnyContains(L"记录定位失败"));
+}
+
+TEST_F(LocalSettingRecordsTest, AnAddWhoseFieldsCannotAllBeWrittenAnswersFalse) {
+    // A definition that declares only one text field of each class.
+    const std::filesystem::path ddt = m_dir.File("partial.ddt");
+    std::ofstream(ddt) << "class ISS\nfield 1600 text code\n"
+                          "class PSM\nfield 1600 text code\n"
+                          "class BMD\nfield 1601 text name\n";
+    EXPECT_FALSE(MepTabulaUtil::addInsulationSerie(DataPath(), ddt.wstring(), DataSetInsulationSerie()));
+    EXPECT_FALSE(MepTabulaUtil::addSizingMethod(DataPath(), ddt.wstring(), DataSetSizingMethod()));
+    EXPECT_FALSE(MepTabulaUtil::addBalancingMethod(DataPath(), ddt.wstring(), DataSetBalancingMethod()));
+    EXPECT_TRUE(m_recorders.AnyContains(L"字段写入失败"));
+    EXPECT_FALSE(m_recorders.AnyContains(L"saveRec失败"));
 }
 
 TEST_F(LocalSettingRecordsTest, ALongListIsCutAtTheRecordLimit) {

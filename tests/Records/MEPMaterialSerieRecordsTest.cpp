@@ -299,7 +299,9 @@ TEST_F(MEPMaterialSerieRecordsTest, RefusedSeriesWriteNothing) {
     withNullFitting->SetConnectionSerie(fittings);
 
     EXPECT_FALSE(Write(withNullFitting.get()));
-    EXPECT_TRUE(m_recorders.AnyContains(L"fittingList[i].m_pComponent为空"));
+    ASSERT_EQ(m_recorders.Warnings().size(), 1u);
+    EXPECT_EQ(m_recorders.Warnings()[0].message, L"fittingList[i].m_pComponent为空");
+    EXPECT_EQ(m_recorders.Warnings()[0].function, L"MepTabulaUtil::write_connection_serie_att");
     EXPECT_FALSE(Write(nullptr));
     EXPECT_TRUE(m_recorders.AnyContains(L"newSerie为空"));
     EXPECT_FALSE(MepTabulaUtil::WriteMEPMaterialSerieGroup(DataPath(), DdtPath(), nullptr));

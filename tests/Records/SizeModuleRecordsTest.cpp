@@ -405,6 +405,43 @@ TEST_F(SizeModuleRecordsTest, EmptyIdIsStoredUnderAFreshIdWithItsMaterial) {
     EXPECT_EQ(Note("PSI", list[0]->GetId())->status, 1);
 }
 
+TEST_F(SizeModuleRecordsTest, AMaterialWithoutIdGetsOneRecordThatRewritesReuse) {
+    auto pipe = Module(MEPObjectType_Pipe, L"pipe");
+    pipe->SetDisciplineId(MEPDiscipline_Plumbing);
+    auto material = Material(L"Iron", MEPObjectType_Pipe, MEPDiscipline_Plumbing);
+    std::wstring empty;
+    material->SetId(empty);
+    pipe->SetMaterial(std::move(material));
+    ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(DataPath(), DdtPath(), pipe.get()));
+    ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(DataPath(), DdtPath(), pipe.get()));
+    EXPECT_TRUE(pipe->GetMaterial()->GetId().empty());
+
+    std::wstring materialId;
+    ASSERT_TRUE(OnRecord(DataPath(), "PSI", pipe->GetId(), [&](CTabula& tb) { tb.getWsz(1504, materialId); }));
+    EXPECT_FALSE(materialId.empty());
+    EXPECT_FALSE(OnRecord(DataPath(), "MTS", L"", [](CTabula&) {}));
+    std::vector<tesk::OwnerPtr<IProjectSettingMaterial>> materials;
+    ASSERT_TRUE(MepTabulaUtil::ReadMaterialList(DataPath(), DdtPath(), MEPObjectType_Pipe, MEPDiscipline_Plumbing,
+                                                materials));
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_EQ(materials[0]->GetId(), materialId);
+    EXPECT_EQ(materials[0]->GetName(), L"Iron");
+
+    auto list = ReadList(MEPObjectType_Pipe, MEPDiscipline_Plumbing);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_NE(list[0]->GetMaterial(), nullptr);
+    EXPECT_EQ(list[0]->GetMaterial()->GetId(), materialId);
+
+    // The nested material writer itself never stores an empty object id.
+    m_recorders.Clear();
+    CTabula tb;
+    ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, true, false));
+    EXPECT_FALSE(MepTabulaUtil::write_materialserie_att(&tb, pipe->GetMaterial()));
+    ASSERT_TRUE(tb.closeDatabase());
+    EXPECT_EQ(m_recorders.WarningMessages(), std::vector<std::wstring>{L"pMaterial的ID为空"});
+    EXPECT_FALSE(OnRecord(DataPath(), "MTS", L"", [](CTabula&) {}));
+}
+
 // --- reads ----------------------------------------------------------------------
 
 TEST_F(SizeModuleRecordsTest, ListScanReachesEveryModuleWithItsMaterial) {

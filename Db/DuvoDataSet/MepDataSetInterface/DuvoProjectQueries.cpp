@@ -60,7 +60,7 @@ std::vector<MEPConnectorType> ConnectorTypesOf(DuvoProjectSettingMEPObjectType t
         case MEPObjectType_Duct:
             return {MEPConnector_Duct};
         case MEPObjectType_CableTray:
-            // Trays without fittings have no connection serie to offer.
+            // Series of the second tray connector type are reached through their own table only.
             return {MEPConnector_CableTray1};
         case MEPObjectType_Conduit:
             return {MEPConnector_Conduit};

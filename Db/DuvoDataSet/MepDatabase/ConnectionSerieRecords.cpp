@@ -1,7 +1,9 @@
 // Connection serie records ("COS") and the renaming of fitting component ids.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,30 +294,48 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
     if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
 
     bool saved = true;
+    std::vector<std::uint8_t> output(kFittingItemSize * static_cast<std::size_t>(MaxRecordListItems));
     for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
-        std::vector<FittingItem> kept;
-        bool changed = false;
-        const RecordListRead read =
-            ReadRecordItemList(tb.get(), kFittingsField, kFittingItemSize, [&](const RecordItemReader& r) {
-                FittingItem item = decode_fitting_item(r);
-                if (item.partType < 0) return;
-                const auto renamed = oldToNewIds.find(item.componentId);
-                // Empty ids on either side are no renaming: an emptied id would
-                // cut the fitting off from its component.
-                if (renamed != oldToNewIds.end() && !renamed->first.empty() && !renamed->second.empty() &&
-                    renamed->second != item.componentId) {
-                    item.componentId = renamed->second;
-                    changed = true;
-                }
-                kept.push_back(std::move(item));
-            });
-        if (read == RecordListRead::NoBuffer) {
+        CByteBuffer bytes;
+        const std::size_t length =
+            tb->getBinaryArray(kFittingsField, bytes) && bytes.dataLen() > 0 ? static_cast<std::size_t>(bytes.dataLen())
+                                                                              : 0;
+        if (length > 0 && !bytes.data()) {
             TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空", kAuthor, kDate);
             tb->closeDatabase();
             return false;
         }
+        std::fill(output.begin(), output.end(), std::uint8_t{0});
+        std::size_t total = 0;
+        int kept = 0;
+        bool changed = false;
+        for (std::size_t at = 0; at + kFittingItemSize <= length; at += kFittingItemSize) {
+            const std::span<const std::uint8_t> stored(bytes.data() + at, kFittingItemSize);
+            const RecordItemReader reader(stored);
+            if (reader.Int32(kPartTypeOffset) < 0) continue;
+            ++total;
+            if (kept >= MaxRecordListItems) continue;
+            // Kept items are copied byte for byte; only a renamed id is rewritten.
+            const std::span<std::uint8_t> item(output.data() + static_cast<std::size_t>(kept) * kFittingItemSize,
+                                               kFittingItemSize);
+            std::copy(stored.begin(), stored.end(), item.begin());
+            ++kept;
+            const std::wstring componentId = reader.AnsiText(kComponentIdOffset, kComponentIdSize);
+            const auto renamed = oldToNewIds.find(componentId);
+            // Empty ids on either side are no renaming: an emptied id would
+            // cut the fitting off from its component.
+            if (renamed == oldToNewIds.end() || renamed->first.empty() || renamed->second.empty() ||
+                renamed->second == componentId) {
+                continue;
+            }
+            RecordItemWriter(item).AnsiText(kComponentIdOffset, kComponentIdSize, renamed->second);
+            changed = true;
+        }
         if (!changed) continue;
-        saved = WriteRecordItemList(tb.get(), kFittingsField, kFittingItemSize, kept, encode_fitting_item) &&
+        if (total > static_cast<std::size_t>(MaxRecordListItems)) {
+            WarnRecordListTruncated(L"MepTabulaUtil::ReplaceFittingComponentId", kFittingsField, total);
+        }
+        saved = tb->setBinaryArray(kFittingsField, output.data(), kept, static_cast<int>(kFittingItemSize)) &&
                 tb->saveRec() && saved;
     }
 

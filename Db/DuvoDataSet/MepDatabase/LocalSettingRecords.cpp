@@ -118,8 +118,10 @@ bool AddLocalSetting(const LocalSettingKind<Value>& kind, const std::wstring& da
     bool saved = false;
     if (positioned) {
         const bool written = kind.write(tb.get(), value);
-        saved = tb->saveRec() && written;
-        if (!saved) Warn(kind.addFunction, L"saveRec失败");
+        if (!written) Warn(kind.addFunction, L"字段写入失败");
+        const bool stored = tb->saveRec();
+        if (!stored) Warn(kind.addFunction, L"saveRec失败");
+        saved = stored && written;
     } else {
         Warn(kind.addFunction, L"记录定位失败");
     }

@@ -158,8 +158,9 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
         return false;
     }
     const IProjectSettingConnectionSerie* connectionSerie = serie->GetConnectionSerie();
-    // Checked before anything is set: the file has no rollback.
-    if (connectionSerie && !CanStoreConnectionSerie(connectionSerie, L"MepTabulaUtil::WriteMEPMaterialSerie")) {
+    // Checked before anything is set: the file has no rollback. The warning is
+    // the fitting codec's, which would refuse the same serie.
+    if (connectionSerie && !CanStoreConnectionSerie(connectionSerie, L"MepTabulaUtil::write_connection_serie_att")) {
         return false;
     }
     tesk::OwnerPtr<CTabula> tb = NewTabula();

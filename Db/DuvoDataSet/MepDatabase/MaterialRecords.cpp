@@ -102,6 +102,11 @@ bool MepTabulaUtil::WriteMaterial(std::wstring dataPath, std::wstring ddtPath,
 }
 
 bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMaterial* material) {
+    return write_materialserie_att(tb, material, material ? material->GetId() : std::wstring());
+}
+
+bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMaterial* material,
+                                            const std::wstring& recordId) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::write_materialserie_att";
     if (!tb) {
         Warn(kFunction, L"tb为空");
@@ -111,9 +116,13 @@ bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMa
         Warn(kFunction, L"pMaterial为空");
         return false;
     }
-    const std::wstring id = material->GetId();
+    // Never a record under an empty object id: no setting has that id.
+    if (recordId.empty()) {
+        Warn(kFunction, L"pMaterial的ID为空");
+        return false;
+    }
     bool created = false;
-    if (!PositionOnRecord(tb, id, created)) {
+    if (!PositionOnRecord(tb, recordId, created)) {
         Warn(kFunction, L"记录定位失败");
         return false;
     }
@@ -221,6 +230,7 @@ bool MepTabulaUtil::DeleteMaterialList(std::wstring dataPath, std::wstring ddtPa
     }
     if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
 
+    bool deleted = true;
     for (const IProjectSettingMaterial* material : materials) {
         if (!material) {
             Warn(kFunction, L"material为空");
@@ -230,13 +240,15 @@ bool MepTabulaUtil::DeleteMaterialList(std::wstring dataPath, std::wstring ddtPa
         if (!tb->existRec(kMaterialClass, id)) continue;
         if (!tb->deleteRec(kMaterialClass, id)) {
             Warn(kFunction, L"deleteRec失败");
+            deleted = false;
             continue;
         }
         WriteLocalChangeStatus(dataPath, ddtPath, kMaterialClass, id, LocalChangeStatus_Removed, material->GetMEPType(),
                                material->GetDisciplineId());
     }
     // A failed commit removed nothing.
-    return tb->closeDatabase();
+    const bool committed = tb->closeDatabase();
+    return deleted && committed;
 }
 
 }  // namespace duvo

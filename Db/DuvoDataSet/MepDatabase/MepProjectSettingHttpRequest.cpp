@@ -25,10 +25,10 @@ void ReportError(const CloudRequest& request, const std::wstring& error) {
     if (request.report.logOnError) WriteLog(kCloudSendFailedLog);
 }
 
-// A request that never got on its way: always worth a warning, then reported like an error.
-bool FailSetup(const CloudRequest& request, const std::wstring& message) {
-    TESK_DEBUG_WARN(request.function, message, kCloudWarnAuthor, kSetupDate);
-    ReportError(request, message);
+// A request that never got on its way ends like one that failed on the way:
+// the reads stay silent, the sends warn and log.
+bool FailSetup(const CloudRequest& request, const std::wstring& error) {
+    ReportError(request, error);
     return false;
 }
 
@@ -98,12 +98,16 @@ bool DuvoProjectSettingHttpUtility::CredentialsFitInHeaders() const {
 }
 
 bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) const {
+    // "." and ".." would move the request to another endpoint once a server
+    // normalises the path, so they are refused like an empty part.
     for (const auto& segment : request.segments)
-        if (segment.empty()) return false;
+        if (segment.empty() || segment == L"." || segment == L"..") return false;
     if (request.host.empty()) return FailSetup(request, L"服务器地址为空");
     // A line break would let the credentials forge further headers.
-    if (request.headers != CloudHeaders::None && !CredentialsFitInHeaders())
+    if (request.headers != CloudHeaders::None && !CredentialsFitInHeaders()) {
+        TESK_DEBUG_WARN(request.function, L"用户信息含有换行符", kCloudWarnAuthor, kSetupDate);
         return FailSetup(request, L"用户信息含有换行符");
+    }
 
     std::unique_ptr<web::http::client::http_client> client;
     std::shared_ptr<web::http::http_request> httpRequest;

@@ -79,9 +79,12 @@ public:
     static bool WriteMaterial(std::wstring dataPath, std::wstring ddtPath, const IProjectSettingMaterial* material);
     // Stores the material's name, type and discipline in the caller's session,
     // without create time or log note (a size module's material). False for a null
-    // argument or a record that cannot be positioned. The session is left on the
-    // "MTS" record.
+    // argument, an empty id or a record that cannot be positioned. The session is
+    // left on the "MTS" record.
     static bool write_materialserie_att(CTabula* tb, const IProjectSettingMaterial* material);
+    // The same, under recordId instead of the material's own id.
+    static bool write_materialserie_att(CTabula* tb, const IProjectSettingMaterial* material,
+                                        const std::wstring& recordId);
     // Fills target from the current "MTS" record; false when the record has no name
     // (the id is set all the same) or an argument is null/empty.
     static bool read_materialserie_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingMaterial>& target);
@@ -100,7 +103,8 @@ public:
                                  MEPDisciplineId discipline,
                                  std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out);
     // Removes the records of the given materials (null entries skipped with a
-    // warning) and notes each removal. False on a session that cannot be opened.
+    // warning) and notes each removal. False on a session that cannot be opened,
+    // a removal that failed or a failed commit.
     static bool DeleteMaterialList(std::wstring dataPath, std::wstring ddtPath,
                                    std::vector<const IProjectSettingMaterial*> materials);
 
@@ -127,7 +131,8 @@ public:
     static bool ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type,
                                    std::wstring materialId, tesk::OwnerPtr<IProjectSettingSizeModule>& out);
     // Removes the records of the given modules (null entries skipped with a
-    // warning) and notes each removal. False on a session that cannot be opened.
+    // warning) and notes each removal. False on a session that cannot be opened,
+    // a removal that failed or a failed commit.
     static bool DeleteSizeModuleList(std::wstring dataPath, std::wstring ddtPath,
                                      std::vector<const IProjectSettingSizeModule*> modules);
     // True when a stored setting refers to the module: an electrical system type

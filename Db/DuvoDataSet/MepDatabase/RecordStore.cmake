@@ -6,3 +6,6 @@ set(DUVO_RECORD_STORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FileHeader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ChangeStatusLog.cpp
     ${DUVO_RECORD_KIND_SOURCES})
+# The record store is one utility spread over these files: its warnings name it.
+set_source_files_properties(${DUVO_RECORD_STORE_SOURCES} PROPERTIES
+  COMPILE_DEFINITIONS "TESK_WARN_SOURCE_FILE=L\"MepTabulaUtil.cpp\"")

@@ -272,9 +272,15 @@ bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeM
         tb->removeAttribute(Field::MaterialId);
         return true;
     }
-    tb->setWsz(Field::MaterialId, material->GetId(), -1);
+    // A material without id is kept under the record the module already refers
+    // to (so rewrites do not pile up copies), else under a fresh id.
+    std::wstring materialId = material->GetId();
+    if (materialId.empty() && (!tb->getWsz(Field::MaterialId, materialId, -1) || materialId.empty())) {
+        materialId = tesk::NewIdText();
+    }
+    tb->setWsz(Field::MaterialId, materialId, -1);
     tb->saveRec();
-    write_material_att(tb, material);
+    write_materialserie_att(tb, material, materialId);
     tb->fetchEqualRec(kSizeModuleClass, recordId);
     return true;
 }
@@ -427,6 +433,7 @@ bool MepTabulaUtil::DeleteSizeModuleList(std::wstring dataPath, std::wstring ddt
     tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
+    bool deleted = true;
     for (const IProjectSettingSizeModule* sizeModule : modules) {
         if (!sizeModule) {
             warn(kFunction, L"size为空");
@@ -434,12 +441,15 @@ bool MepTabulaUtil::DeleteSizeModuleList(std::wstring dataPath, std::wstring ddt
         }
         const std::wstring id = sizeModule->GetId();
         if (!tb->existRec(kSizeModuleClass, id)) continue;
-        if (tb->deleteRec(kSizeModuleClass, id)) {
-            WriteLocalChangeStatus(dataPath, ddtPath, kSizeModuleClass, id, LocalChangeStatus_Removed,
-                                   sizeModule->GetMEPType(), sizeModule->GetDisciplineId());
+        if (!tb->deleteRec(kSizeModuleClass, id)) {
+            deleted = false;
+            continue;
         }
+        WriteLocalChangeStatus(dataPath, ddtPath, kSizeModuleClass, id, LocalChangeStatus_Removed,
+                               sizeModule->GetMEPType(), sizeModule->GetDisciplineId());
     }
-    return tb->closeDatabase();
+    const bool closed = tb->closeDatabase();
+    return deleted && closed;
 }
 
 bool MepTabulaUtil::IsTheSizeModuleReferred(std::wstring dataPath, std::wstring ddtPath,

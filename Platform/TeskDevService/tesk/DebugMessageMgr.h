@@ -33,10 +33,17 @@ private:
 
 }  // namespace tesk
 
+// The source file a warning names. A unit whose code is spread over several files
+// may name one file for all of them by defining TESK_WARN_SOURCE_FILE.
+#ifdef TESK_WARN_SOURCE_FILE
+#define TESK_WARN_SOURCE_NAME ::std::wstring(TESK_WARN_SOURCE_FILE)
+#else
+#define TESK_WARN_SOURCE_NAME ::tesk::SourceFileName(__FILE__)
+#endif
+
 // Raises a debug warning stamped with the calling source file and line.
-#define TESK_DEBUG_WARN(function, message, author, date)                                             \
-    ::tesk::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn(::tesk::SourceFileName(__FILE__), \
-                                                                __LINE__, function, message, author, date)
+#define TESK_DEBUG_WARN(function, message, author, date) \
+    ::tesk::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn(TESK_WARN_SOURCE_NAME, __LINE__, function, message, author, date)
 
 namespace tesk {
 // The bare file name of a source path, as a wide text.
