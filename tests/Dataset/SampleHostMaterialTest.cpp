@@ -29,11 +29,7 @@ std::string Quoted(const std::string& text) {
 }
 
 HostRun RunHost(const std::vector<std::string>& args) {
-    // The record library keeps process-wide caches that it never frees; once the host
-    // unloads the add-in they count as leaks. The library's own leaks are checked by
-    // the in-process tests, so the host run does not check them again.
-    std::string command =
-        Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
+    std::string command = Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
     for (const std::string& arg : args) command += " " + Quoted(arg);
     command += " 2>/dev/null";
     HostRun run;
