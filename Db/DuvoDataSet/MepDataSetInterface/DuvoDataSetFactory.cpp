@@ -6,28 +6,11 @@
 #include "DuvoProjectSettingMaterial.h"
 #include "ProjectSettingMEPMaterialSerieGroup.h"
 
-// Each kind's slot hands out its objects once that kind's class is part of the
-// add-in, and an empty handle until then.
-#if __has_include("DuvoProjectSettingSizeModule.h")
 #include "DuvoProjectSettingSizeModule.h"
-#define DUVO_FACTORY_HAS_SIZE_MODULE 1
-#endif
-#if __has_include("ProjectSettingConnectionSerie.h")
 #include "ProjectSettingConnectionSerie.h"
-#define DUVO_FACTORY_HAS_CONNECTION_SERIE 1
-#endif
-#if __has_include("ProjectSettingMEPMaterialSerie.h")
 #include "ProjectSettingMEPMaterialSerie.h"
-#define DUVO_FACTORY_HAS_MEP_MATERIAL_SERIE 1
-#endif
-#if __has_include("ProjectSettingSystemType.h")
 #include "ProjectSettingSystemType.h"
-#define DUVO_FACTORY_HAS_SYSTEM_TYPE 1
-#endif
-#if __has_include("DuvoProjectSettingCircuitTemplate.h")
 #include "DuvoProjectSettingCircuitTemplate.h"
-#define DUVO_FACTORY_HAS_CIRCUIT_TEMPLATE 1
-#endif
 
 namespace duvo {
 
@@ -45,11 +28,7 @@ tesk::OwnerPtr<IDuvoDataset> DuvoDataSetFactory::CreateDataset(std::wstring data
 }
 
 tesk::OwnerPtr<IProjectSettingSizeModule> DuvoDataSetFactory::CreateSizeModule() {
-#ifdef DUVO_FACTORY_HAS_SIZE_MODULE
     return ProjectSettingSizeModule::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IProjectSettingMaterial> DuvoDataSetFactory::CreateMaterial() {
@@ -57,43 +36,23 @@ tesk::OwnerPtr<IProjectSettingMaterial> DuvoDataSetFactory::CreateMaterial() {
 }
 
 tesk::OwnerPtr<IProjectSettingConnectionSerie> DuvoDataSetFactory::CreateConnectionSerie() {
-#ifdef DUVO_FACTORY_HAS_CONNECTION_SERIE
     return ProjectSettingConnectionSerie::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IProjectSettingSystemMaterialSerie> DuvoDataSetFactory::CreateSystemMaterialSerie() {
-#ifdef DUVO_FACTORY_HAS_MEP_MATERIAL_SERIE
     return ProjectSettingSystemMaterialSerie::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IProjectSettingSystemType> DuvoDataSetFactory::CreateSystemType() {
-#ifdef DUVO_FACTORY_HAS_SYSTEM_TYPE
     return ProjectSettingSystemType::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> DuvoDataSetFactory::CreateMEPMaterialSerie() {
-#ifdef DUVO_FACTORY_HAS_MEP_MATERIAL_SERIE
     return ProjectSettingMEPMaterialSerie::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> DuvoDataSetFactory::CreateCircuitTemplate() {
-#ifdef DUVO_FACTORY_HAS_CIRCUIT_TEMPLATE
     return DuvoProjectSettingCircuitTemplate::Create();
-#else
-    return {};
-#endif
 }
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> DuvoDataSetFactory::CreateMEPMaterialSerieGroup() {

@@ -56,14 +56,12 @@ bool DuvoBaseDesignData::ReadMaterialList(std::wstring datasetFilePath, DuvoProj
                                                  discipline, materials);
 }
 
-#if DUVO_MODEL_HAS_SIZE_MODULE
 bool DuvoBaseDesignData::ReadSizeModuleList(std::wstring datasetFilePath, DuvoProjectSettingMEPObjectType type,
                                             MEPDisciplineId discipline,
                                             std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>>& sizeModules) const {
     return MepTabulaUtil::Get().ReadSizeModuleList(std::move(datasetFilePath), DataSetFilePath::DUVODDTFilePath, type,
                                                    discipline, sizeModules);
 }
-#endif
 
 bool DuvoBaseDesignData::ReadSingleMaterial(std::wstring datasetFilePath, std::wstring materialId,
                                             tesk::OwnerPtr<IProjectSettingMaterial>& material) const {
@@ -215,28 +213,18 @@ SizeModuleData::SizeModuleData() = default;
 SizeModuleData::~SizeModuleData() = default;
 
 void SizeModuleData::reset() {
-#if DUVO_MODEL_HAS_SIZE_MODULE
     m_sizeModuleList.Clear();
-#endif
 }
 
 std::vector<const IProjectSettingSizeModule*> SizeModuleData::GetSizeList() const {
-#if DUVO_MODEL_HAS_SIZE_MODULE
     return m_sizeModuleList.List(L"duvo::SizeModuleData::GetSizeList", L"m_sizeModuleList[i]为空");
-#else
-    return {};
-#endif
 }
 
 void SizeModuleData::AddSizeModule(tesk::OwnerPtr<IProjectSettingSizeModule> sizeModule) {
-#if DUVO_MODEL_HAS_SIZE_MODULE
     static constexpr DesignDataMessages kMessages{L"duvo::SizeModuleData::AddSizeModule", L"pNewSize为空",
                                                   L"*iter为空"};
     m_sizeModuleList.Add(std::move(sizeModule), kMessages,
                          [this](const IProjectSettingSizeModule* object) { AddSizeModuleToDB(object); });
-#else
-    static_cast<void>(sizeModule);
-#endif
 }
 
 void SizeModuleData::AddSizeModuleToDB(const IProjectSettingSizeModule* sizeModule) {
@@ -244,15 +232,11 @@ void SizeModuleData::AddSizeModuleToDB(const IProjectSettingSizeModule* sizeModu
 }
 
 void SizeModuleData::DeleteSizeModuleList(std::vector<const IProjectSettingSizeModule*> sizeModules) {
-#if DUVO_MODEL_HAS_SIZE_MODULE
     static constexpr DesignDataMessages kMessages{L"duvo::SizeModuleData::DeleteSizeModuleList",
                                                   L"sizeModuleList[i]为空", L"(*iter)为空"};
     m_sizeModuleList.Delete(sizeModules, kMessages, [this](const std::vector<const IProjectSettingSizeModule*>& given) {
         return MepTabulaUtil::Get().DeleteSizeModuleList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, given);
     });
-#else
-    static_cast<void>(sizeModules);
-#endif
 }
 
 bool SizeModuleData::IsTheSizeModuleReferred(const IProjectSettingSizeModule* sizeModule,
@@ -266,9 +250,7 @@ void SizeModuleData::CollectDesignData(std::wstring datasetFilePath, std::wstrin
     RebindPaths(std::move(datasetFilePath), std::move(componentDbPath));
     const DesignDataTableEntry* table = TableOf(tableId, DesignDataContainer::SizeModule);
     if (!table) return;
-#if DUVO_MODEL_HAS_SIZE_MODULE
     ReadSizeModuleList(m_datasetFilePath, table->objectType, table->discipline, m_sizeModuleList.Items());
-#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -282,17 +264,11 @@ ConnectorData::ConnectorData() = default;
 ConnectorData::~ConnectorData() = default;
 
 void ConnectorData::reset() {
-#if DUVO_MODEL_HAS_CONNECTION_SERIE
     m_connectionSerieList.Clear();
-#endif
 }
 
 std::vector<const IProjectSettingConnectionSerie*> ConnectorData::GetConnectionSerieList() const {
-#if DUVO_MODEL_HAS_CONNECTION_SERIE
     return m_connectionSerieList.List(L"duvo::ConnectorData::GetConnectionSerieList", L"m_connectionSerieList[i]为空");
-#else
-    return {};
-#endif
 }
 
 void ConnectorData::CollectDesignData(std::wstring datasetFilePath, std::wstring componentDbPath,
@@ -300,12 +276,9 @@ void ConnectorData::CollectDesignData(std::wstring datasetFilePath, std::wstring
     RebindPaths(std::move(datasetFilePath), std::move(componentDbPath));
     const DesignDataTableEntry* table = TableOf(tableId, DesignDataContainer::ConnectionSerie);
     if (!table) return;
-#if DUVO_MODEL_HAS_CONNECTION_SERIE
     ReadConectionSerieList(m_datasetFilePath, m_componentDbPath, table->connectorType, m_connectionSerieList.Items());
-#endif
 }
 
-#if DUVO_MODEL_HAS_CONNECTION_SERIE
 bool ConnectorData::ReadConectionSerieList(std::wstring datasetFilePath, std::wstring componentDbPath,
                                            MEPConnectorType connectorType,
                                            std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& list) {
@@ -313,7 +286,6 @@ bool ConnectorData::ReadConectionSerieList(std::wstring datasetFilePath, std::ws
     return MepTabulaUtil::Get().ReadConectionSerieList(std::move(datasetFilePath), DataSetFilePath::DUVODDTFilePath,
                                                        std::move(componentDbPath), connectorType, list);
 }
-#endif
 
 // ---------------------------------------------------------------------------
 // MEPMaterialSerieData
@@ -326,22 +298,15 @@ MEPMaterialSerieData::MEPMaterialSerieData() = default;
 MEPMaterialSerieData::~MEPMaterialSerieData() = default;
 
 void MEPMaterialSerieData::reset() {
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     m_serieList.Clear();
-#endif
     m_serieGroupList.Clear();
 }
 
 std::vector<const IProjectSettingMEPMaterialSerie*> MEPMaterialSerieData::GetSerieList() const {
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     return m_serieList.List(L"duvo::MEPMaterialSerieData::GetSerieList", L"m_serieList[i]为空");
-#else
-    return {};
-#endif
 }
 
 void MEPMaterialSerieData::GetAndAddSerieById(std::wstring id) {
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     static constexpr DesignDataMessages kMessages{L"duvo::MEPMaterialSerieData::GetAndAddSerieById", L"",
                                                   L"(*iter)为空"};
     m_serieList.Refresh(kMessages, [this, &id](tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
@@ -349,20 +314,13 @@ void MEPMaterialSerieData::GetAndAddSerieById(std::wstring id) {
         return MepTabulaUtil::Get().ReadMEPMaterialSerie(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
                                                          m_componentDbPath, id, serie);
     });
-#else
-    static_cast<void>(id);
-#endif
 }
 
 void MEPMaterialSerieData::AddSerie(tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie) {
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     static constexpr DesignDataMessages kMessages{L"duvo::MEPMaterialSerieData::AddSerie", L"pSerie为空",
                                                   L"(*iter)为空"};
     m_serieList.Add(std::move(serie), kMessages,
                     [this](const IProjectSettingMEPMaterialSerie* object) { AddSerieToDB(object); });
-#else
-    static_cast<void>(serie);
-#endif
 }
 
 void MEPMaterialSerieData::AddSerieToDB(const IProjectSettingMEPMaterialSerie* serie) {
@@ -371,7 +329,6 @@ void MEPMaterialSerieData::AddSerieToDB(const IProjectSettingMEPMaterialSerie* s
 }
 
 void MEPMaterialSerieData::DeleteSerieList(std::vector<const IProjectSettingMEPMaterialSerie*> series) {
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     static constexpr DesignDataMessages kMessages{L"duvo::MEPMaterialSerieData::DeleteSerieList", L"serieList[i]为空",
                                                   L"(*iter)为空"};
     m_serieList.Delete(series, kMessages, [this](const std::vector<const IProjectSettingMEPMaterialSerie*>& given) {
@@ -379,9 +336,6 @@ void MEPMaterialSerieData::DeleteSerieList(std::vector<const IProjectSettingMEPM
         return MepTabulaUtil::Get().DeleteMEPMaterialSerieList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
                                                                given);
     });
-#else
-    static_cast<void>(series);
-#endif
 }
 
 std::vector<const IProjectSettingMEPMaterialSerieGroup*> MEPMaterialSerieData::GetSerieGroupList() const {
@@ -422,15 +376,12 @@ void MEPMaterialSerieData::CollectDesignData(std::wstring datasetFilePath, std::
     RebindPaths(std::move(datasetFilePath), std::move(componentDbPath));
     const DesignDataTableEntry* table = TableOf(tableId, DesignDataContainer::MEPMaterialSerie);
     if (!table) return;
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     ReadSerieList(m_datasetFilePath, m_componentDbPath, table->objectType, table->discipline, m_serieList.Items());
-#endif
     if (table->alsoSerieGroups) {
         ReadSerieGroupList(m_datasetFilePath, table->objectType, table->discipline, m_serieGroupList.Items());
     }
 }
 
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
 bool MEPMaterialSerieData::ReadSerieList(std::wstring datasetFilePath, std::wstring componentDbPath,
                                          DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                          std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& list) {
@@ -438,7 +389,6 @@ bool MEPMaterialSerieData::ReadSerieList(std::wstring datasetFilePath, std::wstr
     return MepTabulaUtil::Get().ReadMEPMaterialSerieList(std::move(datasetFilePath), DataSetFilePath::DUVODDTFilePath,
                                                          std::move(componentDbPath), type, discipline, list);
 }
-#endif
 
 bool MEPMaterialSerieData::ReadSerieGroupList(std::wstring datasetFilePath, DuvoProjectSettingMEPObjectType type,
                                               MEPDisciplineId discipline,
@@ -459,32 +409,21 @@ SystemTypeData::SystemTypeData() = default;
 SystemTypeData::~SystemTypeData() = default;
 
 void SystemTypeData::reset() {
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     m_SystemTypeList.Clear();
-#endif
 }
 
 std::vector<const IProjectSettingSystemType*> SystemTypeData::GetSystemTypeList() const {
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     return m_SystemTypeList.List(L"duvo::SystemTypeData::GetSystemTypeList", L"m_SystemTypeList[i]为空");
-#else
-    return {};
-#endif
 }
 
 void SystemTypeData::AddSystemType(tesk::OwnerPtr<IProjectSettingSystemType> systemType) {
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     static constexpr DesignDataMessages kMessages{L"duvo::SystemTypeData::AddSystemType", L"pSystemType为空",
                                                   L"(*iter)为空"};
     m_SystemTypeList.Add(std::move(systemType), kMessages,
                          [this](const IProjectSettingSystemType* object) { AddSystemTypeToDB(object); });
-#else
-    static_cast<void>(systemType);
-#endif
 }
 
 void SystemTypeData::GetAndAddSystemTypeById(std::wstring id) {
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     static constexpr DesignDataMessages kMessages{L"duvo::SystemTypeData::GetAndAddSystemTypeById", L"",
                                                   L"(*iter)为空"};
     m_SystemTypeList.Refresh(kMessages, [this, &id](tesk::OwnerPtr<IProjectSettingSystemType>& systemType) {
@@ -492,9 +431,6 @@ void SystemTypeData::GetAndAddSystemTypeById(std::wstring id) {
         return MepTabulaUtil::Get().ReadSystemType(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
                                                    m_componentDbPath, id, systemType);
     });
-#else
-    static_cast<void>(id);
-#endif
 }
 
 void SystemTypeData::AddSystemTypeToDB(const IProjectSettingSystemType* systemType) {
@@ -503,7 +439,6 @@ void SystemTypeData::AddSystemTypeToDB(const IProjectSettingSystemType* systemTy
 }
 
 void SystemTypeData::DeleteSystemTypeList(std::vector<const IProjectSettingSystemType*> systemTypes) {
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     static constexpr DesignDataMessages kMessages{L"duvo::SystemTypeData::DeleteSystemTypeList",
                                                   L"systemTypeList[i]为空", L"(*iter)为空"};
     m_SystemTypeList.Delete(systemTypes, kMessages,
@@ -512,9 +447,6 @@ void SystemTypeData::DeleteSystemTypeList(std::vector<const IProjectSettingSyste
                                 return MepTabulaUtil::Get().DeleteSystemTypeList(
                                     m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, given);
                             });
-#else
-    static_cast<void>(systemTypes);
-#endif
 }
 
 void SystemTypeData::CollectDesignData(std::wstring datasetFilePath, std::wstring componentDbPath,
@@ -522,13 +454,10 @@ void SystemTypeData::CollectDesignData(std::wstring datasetFilePath, std::wstrin
     RebindPaths(std::move(datasetFilePath), std::move(componentDbPath));
     const DesignDataTableEntry* table = TableOf(tableId, DesignDataContainer::SystemType);
     if (!table) return;
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     ReadSystemTypeList(m_datasetFilePath, m_componentDbPath, table->discipline, table->objectType,
                        m_SystemTypeList.Items());
-#endif
 }
 
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
 bool SystemTypeData::ReadSystemTypeList(std::wstring datasetFilePath, std::wstring componentDbPath,
                                         MEPDisciplineId discipline, DuvoProjectSettingMEPObjectType type,
                                         std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& list) {
@@ -536,7 +465,6 @@ bool SystemTypeData::ReadSystemTypeList(std::wstring datasetFilePath, std::wstri
     return MepTabulaUtil::Get().ReadSystemTypeList(std::move(datasetFilePath), DataSetFilePath::DUVODDTFilePath,
                                                    std::move(componentDbPath), discipline, type, list);
 }
-#endif
 
 // ---------------------------------------------------------------------------
 // CircuitTemplateData
@@ -549,31 +477,21 @@ CircuitTemplateData::CircuitTemplateData() = default;
 CircuitTemplateData::~CircuitTemplateData() = default;
 
 void CircuitTemplateData::reset() {
-#if DUVO_MODEL_HAS_CIRCUIT_TEMPLATE
     m_circuitTemplateList.Clear();
-#endif
 }
 
 std::vector<const IDuvoProjectSettingCircuitTemplate*> CircuitTemplateData::GetCircuitTemplateList() const {
-#if DUVO_MODEL_HAS_CIRCUIT_TEMPLATE
     return m_circuitTemplateList.List(L"duvo::CircuitTemplateData::GetCircuitTemplateList",
                                       L"m_circuitTemplateList[i]为空");
-#else
-    return {};
-#endif
 }
 
 void CircuitTemplateData::AddCircuitTemplate(tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> circuitTemplate) {
-#if DUVO_MODEL_HAS_CIRCUIT_TEMPLATE
     static constexpr DesignDataMessages kMessages{L"duvo::CircuitTemplateData::AddCircuitTemplate",
                                                   L"pCircuitTemplate为空", L"m_circuitTemplateList[i]为空"};
     m_circuitTemplateList.Add(std::move(circuitTemplate), kMessages,
                               [](const IDuvoProjectSettingCircuitTemplate* /*object*/) {
                                   // Record store: WriteCircuitTemplateList with a vector of this object only.
                               });
-#else
-    static_cast<void>(circuitTemplate);
-#endif
 }
 
 void CircuitTemplateData::AddCircuitTemplateListToDB(
@@ -582,16 +500,12 @@ void CircuitTemplateData::AddCircuitTemplateListToDB(
 }
 
 void CircuitTemplateData::DeleteCircuitTemplateList(std::vector<const IDuvoProjectSettingCircuitTemplate*> templates) {
-#if DUVO_MODEL_HAS_CIRCUIT_TEMPLATE
     static constexpr DesignDataMessages kMessages{L"duvo::CircuitTemplateData::DeleteCircuitTemplateList",
                                                   L"pCircuitTemplateList[i]为空", L"(*iter)为空"};
     m_circuitTemplateList.Delete(templates, kMessages,
                                  [](const std::vector<const IDuvoProjectSettingCircuitTemplate*>&) {
                                      // Record store: DeleteCircuitTemplateList with m_datasetFilePath.
                                  });
-#else
-    static_cast<void>(templates);
-#endif
 }
 
 void CircuitTemplateData::CollectDesignData(std::wstring datasetFilePath, DuvoProjectSettingTableId tableId) {

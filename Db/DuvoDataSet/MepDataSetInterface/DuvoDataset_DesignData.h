@@ -22,38 +22,11 @@
 #include "ISystemTypeData.h"
 #include "tesk/OwnerPtr.h"
 
-// A container of a kind whose setting interface is not there yet stays an empty
-// shell: it holds nothing and drops what it is given.
-#if __has_include("IProjectSettingSizeModule.h")
 #include "IProjectSettingSizeModule.h"
-#define DUVO_MODEL_HAS_SIZE_MODULE 1
-#else
-#define DUVO_MODEL_HAS_SIZE_MODULE 0
-#endif
-#if __has_include("IProjectSettingConnectionSerie.h")
 #include "IProjectSettingConnectionSerie.h"
-#define DUVO_MODEL_HAS_CONNECTION_SERIE 1
-#else
-#define DUVO_MODEL_HAS_CONNECTION_SERIE 0
-#endif
-#if __has_include("IProjectSettingMEPMaterialSerie.h")
 #include "IProjectSettingMEPMaterialSerie.h"
-#define DUVO_MODEL_HAS_MEP_MATERIAL_SERIE 1
-#else
-#define DUVO_MODEL_HAS_MEP_MATERIAL_SERIE 0
-#endif
-#if __has_include("IProjectSettingSystemType.h")
 #include "IProjectSettingSystemType.h"
-#define DUVO_MODEL_HAS_SYSTEM_TYPE 1
-#else
-#define DUVO_MODEL_HAS_SYSTEM_TYPE 0
-#endif
-#if __has_include("IDuvoProjectSettingCircuitTemplate.h")
 #include "IDuvoProjectSettingCircuitTemplate.h"
-#define DUVO_MODEL_HAS_CIRCUIT_TEMPLATE 1
-#else
-#define DUVO_MODEL_HAS_CIRCUIT_TEMPLATE 0
-#endif
 
 namespace duvo {
 
@@ -77,11 +50,9 @@ public:
     bool ReadMaterialList(std::wstring datasetFilePath, DuvoProjectSettingMEPObjectType type,
                           MEPDisciplineId discipline,
                           std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& materials) const;
-#if DUVO_MODEL_HAS_SIZE_MODULE
     bool ReadSizeModuleList(std::wstring datasetFilePath, DuvoProjectSettingMEPObjectType type,
                             MEPDisciplineId discipline,
                             std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>>& sizeModules) const;
-#endif
     bool ReadSingleMaterial(std::wstring datasetFilePath, std::wstring materialId,
                             tesk::OwnerPtr<IProjectSettingMaterial>& material) const;
     bool ReadInsulationSeries(std::wstring datasetFilePath, MEPDisciplineId discipline, DuvoInsulationSerieType type,
@@ -147,9 +118,7 @@ public:
                            DuvoProjectSettingTableId tableId) override;
 
 private:
-#if DUVO_MODEL_HAS_SIZE_MODULE
     DesignDataOwnedList<IProjectSettingSizeModule> m_sizeModuleList;
-#endif
 };
 
 class ConnectorData : public DuvoBaseDesignData, public IConnectorData {
@@ -166,14 +135,12 @@ public:
                            DuvoProjectSettingTableId tableId) override;
 
 private:
-#if DUVO_MODEL_HAS_CONNECTION_SERIE
     // Appends the connection series of one connector type; true when the read succeeded.
     bool ReadConectionSerieList(std::wstring datasetFilePath, std::wstring componentDbPath,
                                 MEPConnectorType connectorType,
                                 std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& list);
 
     DesignDataOwnedList<IProjectSettingConnectionSerie> m_connectionSerieList;
-#endif
 };
 
 class MEPMaterialSerieData : public DuvoBaseDesignData, public IMEPMaterialSerieData {
@@ -201,17 +168,13 @@ public:
 private:
     // Append the series or the serie groups of one (object type, discipline); true
     // when the read succeeded.
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     bool ReadSerieList(std::wstring datasetFilePath, std::wstring componentDbPath, DuvoProjectSettingMEPObjectType type,
                        MEPDisciplineId discipline, std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& list);
-#endif
     bool ReadSerieGroupList(std::wstring datasetFilePath, DuvoProjectSettingMEPObjectType type,
                             MEPDisciplineId discipline,
                             std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& list);
 
-#if DUVO_MODEL_HAS_MEP_MATERIAL_SERIE
     DesignDataOwnedList<IProjectSettingMEPMaterialSerie> m_serieList;
-#endif
     DesignDataOwnedList<IProjectSettingMEPMaterialSerieGroup> m_serieGroupList;
 };
 
@@ -233,14 +196,12 @@ public:
                            DuvoProjectSettingTableId tableId) override;
 
 private:
-#if DUVO_MODEL_HAS_SYSTEM_TYPE
     // Appends the system types of one (discipline, object type); true when the read succeeded.
     bool ReadSystemTypeList(std::wstring datasetFilePath, std::wstring componentDbPath, MEPDisciplineId discipline,
                             DuvoProjectSettingMEPObjectType type,
                             std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& list);
 
     DesignDataOwnedList<IProjectSettingSystemType> m_SystemTypeList;
-#endif
 };
 
 class CircuitTemplateData : public DuvoBaseDesignData, public ICircuitTemplateData {
@@ -259,9 +220,7 @@ public:
     void CollectDesignData(std::wstring datasetFilePath, DuvoProjectSettingTableId tableId) override;
 
 private:
-#if DUVO_MODEL_HAS_CIRCUIT_TEMPLATE
     DesignDataOwnedList<IDuvoProjectSettingCircuitTemplate> m_circuitTemplateList;
-#endif
 };
 
 }  // namespace duvo

@@ -14,18 +14,10 @@
 
 // The query results hold the host's own handles, whose definitions come with the
 // host's category and component libraries.
-#if __has_include("IDuvoDisciplineInfo.h")
 #include "IDuvoDisciplineInfo.h"
-#endif
-#if __has_include("IDuvoCategoryInfo.h")
 #include "IDuvoCategoryInfo.h"
-#endif
-#if __has_include("IDuvoProjectSettingComponent.h")
 #include "IDuvoProjectSettingComponent.h"
-#endif
-#if __has_include("DuvoCombinedProduct.h")
 #include "DuvoCombinedProduct.h"
-#endif
 #include "IProjectSettingMaterial.h"
 
 namespace duvo {
