@@ -15,7 +15,7 @@
 #include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "MepTabulaUtil.h"
-#include "tesk/DebugMessageMgr.h"
+#include "RecordKindHelpers.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
@@ -37,9 +37,6 @@ constexpr std::size_t kComponentIdOffset = 58;
 constexpr std::size_t kComponentIdSize = 40;
 constexpr std::size_t kMinOffset = 98;
 constexpr std::size_t kMaxOffset = 102;
-
-constexpr wchar_t kAuthor[] = L"duvo";
-constexpr wchar_t kDate[] = L"2024-05-20";
 
 struct FittingItem {
     std::wstring categoryCode;
@@ -89,7 +86,7 @@ bool read_category_components(const IDuvoCategoryInfoUtils& utils, const std::ws
                                                          std::map<std::wstring, std::wstring>(), list, true);
     for (auto& component : list) {
         if (!component) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"retComponents[j]为空", kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"retComponents[j]为空");
             return false;
         }
         const std::wstring id = component->GetId();
@@ -105,7 +102,7 @@ bool read_scanned_serie(CTabula* tb, const std::wstring& componentDbPath, MEPCon
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     serie = factory ? factory->CreateConnectionSerie() : tesk::OwnerPtr<IProjectSettingConnectionSerie>();
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"ptempConnSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::ReadConectionSerieList", L"ptempConnSerie为空");
         return false;
     }
     serie->SetConnectionType(connectorType);
@@ -119,13 +116,12 @@ bool MepTabulaUtil::CanStoreConnectionSerie(const IProjectSettingConnectionSerie
     if (!serie) return false;
     for (const IDuvoProjectSettingFittingComponentConst& fitting : serie->GetProducts()) {
         if (!fitting.m_pComponent) {
-            TESK_DEBUG_WARN(function, L"fittingList[i].m_pComponent为空", kAuthor, kDate);
+            WarnRecordStore(function, L"fittingList[i].m_pComponent为空");
             return false;
         }
         if (!fits_item_text(fitting.m_pComponent->GetCategoryCode(), kCategoryCodeSize) ||
             !fits_item_text(fitting.m_pComponent->GetId(), kComponentIdSize)) {
-            TESK_DEBUG_WARN(function, L"构件分类编码或ID超出字段长度: " + fitting.m_pComponent->GetId(), kAuthor,
-                            kDate);
+            WarnRecordStore(function, L"构件分类编码或ID超出字段长度: " + fitting.m_pComponent->GetId());
             return false;
         }
     }
@@ -134,11 +130,11 @@ bool MepTabulaUtil::CanStoreConnectionSerie(const IProjectSettingConnectionSerie
 
 bool MepTabulaUtil::write_connection_serie_att(CTabula* tb, const IProjectSettingConnectionSerie* serie) {
     if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::write_connection_serie_att", L"tb为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::write_connection_serie_att", L"tb为空");
         return false;
     }
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::write_connection_serie_att", L"pConnSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::write_connection_serie_att", L"pConnSerie为空");
         return false;
     }
     if (!CanStoreConnectionSerie(serie, L"MepTabulaUtil::write_connection_serie_att")) return false;
@@ -168,11 +164,11 @@ bool MepTabulaUtil::write_connection_serie_att(CTabula* tb, const IProjectSettin
 bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componentDbPath,
                                               tesk::OwnerPtr<IProjectSettingConnectionSerie>& serie) {
     if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"tb为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"tb为空");
         return false;
     }
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"retConnSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"retConnSerie为空");
         return false;
     }
     std::wstring id;
@@ -191,7 +187,7 @@ bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componen
             if (item.partType >= 0) items.push_back(std::move(item));
         });
     if (read == RecordListRead::NoBuffer) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"pFitting为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"pFitting为空");
         return false;
     }
     if (items.empty()) return true;
@@ -211,8 +207,7 @@ bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componen
         const auto component = found->second.find(item.componentId);
         if (component == found->second.end()) continue;
         if (!component->second) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::read_connection_serie_att", L"fittingComponentMap[strProdId]为空", kAuthor,
-                            kDate);
+            WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"fittingComponentMap[strProdId]为空");
             return false;
         }
         tesk::OwnerPtr<IDuvoProjectSettingComponent> copy = component->second->Clone();
@@ -227,12 +222,9 @@ bool MepTabulaUtil::ReadConectionSerieList(
     std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath, DuvoProjectSettingMEPObjectType type,
     std::map<MEPConnectorType, std::wstring> connectorTypes,
     std::map<std::wstring, tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     series.clear();
     for (const auto& connector : connectorTypes) {
         tb->resetFilters();
@@ -256,12 +248,9 @@ bool MepTabulaUtil::ReadConectionSerieList(
 bool MepTabulaUtil::ReadConectionSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                            MEPConnectorType connectorType,
                                            std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadConectionSerieList", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     tb->setFilter(kConnectorTypeField, "=", connectorType);
     for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingConnectionSerie> serie;
@@ -281,17 +270,13 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
     // A new id that does not fit the item would be cut and never found again.
     for (const auto& entry : oldToNewIds) {
         if (!fits_item_text(entry.second, kComponentIdSize)) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"新构件ID超出字段长度: " + entry.second,
-                            kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId", L"新构件ID超出字段长度: " + entry.second);
             return false;
         }
     }
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReplaceFittingComponentId", dataPath, ddtPath, true, false);
+    if (!tb) return false;
 
     bool saved = true;
     std::vector<std::uint8_t> output(kFittingItemSize * static_cast<std::size_t>(MaxRecordListItems));
@@ -301,7 +286,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
             tb->getBinaryArray(kFittingsField, bytes) && bytes.dataLen() > 0 ? static_cast<std::size_t>(bytes.dataLen())
                                                                               : 0;
         if (length > 0 && !bytes.data()) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空", kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空");
             tb->closeDatabase();
             return false;
         }

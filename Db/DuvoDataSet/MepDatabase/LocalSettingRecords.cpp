@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MepTabulaUtil.h"
-#include "tesk/DebugMessageMgr.h"
+#include "RecordKindHelpers.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
@@ -53,9 +53,8 @@ constexpr std::size_t kCircularSizeItem = 4;
 constexpr std::size_t kRectSizeItem = 6;
 constexpr std::size_t kDimensionMethodItem = 10;
 
-void Warn(const wchar_t* function, const std::wstring& message) {
-    TESK_DEBUG_WARN(function, message, L"duvo", L"2024-06-10");
-}
+// These kinds' warnings carry their own date.
+constexpr wchar_t kLocalSettingWarnDate[] = L"2024-06-10";
 
 // What the shared add, list read and delete need to know of one kind.
 template <class Value>
@@ -92,38 +91,26 @@ const LocalSettingKind<DataSetBalancingMethod> kBalancingMethod{
     L"MepTabulaUtil::readBalancingMethodList",
     L"MepTabulaUtil::deleteBalancingMethodList"};
 
-tesk::OwnerPtr<CTabula> OpenSession(const std::wstring& dataPath, const std::wstring& ddtPath, bool forUpdate,
-                                    bool create, const wchar_t* function) {
-    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
-    if (!tb) {
-        Warn(function, L"tb为空");
-        return nullptr;
-    }
-    if (!MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, tb.get(), forUpdate, create)) return nullptr;
-    return tb;
-}
-
 template <class Value>
 bool AddLocalSetting(const LocalSettingKind<Value>& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
                      const Value& value) {
-    tesk::OwnerPtr<CTabula> tb = OpenSession(dataPath, ddtPath, true, true, kind.addFunction);
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(kind.addFunction, dataPath, ddtPath, true, true, kLocalSettingWarnDate);
     if (!tb) return false;
 
     // The value is const: an empty id only names the record, the value keeps it empty.
     std::wstring id = value.GetId();
     if (id.empty()) id = tesk::NewIdText(false);
 
-    const bool positioned =
-        tb->existRec(kind.classCode, id) ? tb->fetchEqualRec(kind.classCode, id) : tb->createRec(kind.classCode, id);
     bool saved = false;
-    if (positioned) {
+    if (PositionRecord(tb.get(), kind.classCode, id)) {
         const bool written = kind.write(tb.get(), value);
-        if (!written) Warn(kind.addFunction, L"字段写入失败");
+        if (!written) WarnRecordStore(kind.addFunction, L"字段写入失败", kLocalSettingWarnDate);
         const bool stored = tb->saveRec();
-        if (!stored) Warn(kind.addFunction, L"saveRec失败");
+        if (!stored) WarnRecordStore(kind.addFunction, L"saveRec失败", kLocalSettingWarnDate);
         saved = stored && written;
     } else {
-        Warn(kind.addFunction, L"记录定位失败");
+        WarnRecordStore(kind.addFunction, L"记录定位失败", kLocalSettingWarnDate);
     }
     const bool committed = tb->closeDatabase();
     return saved && committed;
@@ -133,7 +120,8 @@ template <class Value, class SetFilters, class Complete>
 bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstring& dataPath,
                           const std::wstring& ddtPath, std::vector<Value>& out, SetFilters setFilters,
                           Complete complete) {
-    tesk::OwnerPtr<CTabula> tb = OpenSession(dataPath, ddtPath, false, false, kind.readFunction);
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(kind.readFunction, dataPath, ddtPath, false, false, kLocalSettingWarnDate);
     if (!tb) return false;
 
     out.clear();
@@ -142,7 +130,7 @@ bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstrin
     for (bool more = tb->fetchFirstMember(kind.classCode); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<Value> value(new (std::nothrow) Value());
         if (!value) {
-            Warn(kind.readFunction, L"pValue为空");
+            WarnRecordStore(kind.readFunction, L"pValue为空", kLocalSettingWarnDate);
             continue;
         }
         if (!kind.read(tb.get(), value)) continue;
@@ -156,7 +144,8 @@ bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstrin
 template <class Value>
 bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring& dataPath,
                          const std::wstring& ddtPath, const std::vector<Value>& values) {
-    tesk::OwnerPtr<CTabula> tb = OpenSession(dataPath, ddtPath, true, false, kind.deleteFunction);
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(kind.deleteFunction, dataPath, ddtPath, true, false, kLocalSettingWarnDate);
     if (!tb) return false;
 
     bool deleted = true;
@@ -164,7 +153,7 @@ bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring
         const std::wstring id = value.GetId();
         if (id.empty() || !tb->existRec(kind.classCode, id)) continue;
         if (!tb->deleteRec(kind.classCode, id)) {
-            Warn(kind.deleteFunction, L"deleteRec失败: " + id);
+            WarnRecordStore(kind.deleteFunction, L"deleteRec失败: " + id, kLocalSettingWarnDate);
             deleted = false;
         }
     }
@@ -184,7 +173,7 @@ std::int16_t ToStoredShort(std::int32_t value) {
 
 bool MepTabulaUtil::write_insulation_serie_att(CTabula* tb, const DataSetInsulationSerie& serie) {
     if (!tb) {
-        Warn(L"MepTabulaUtil::write_insulation_serie_att", L"tb为空");
+        WarnRecordStore(L"MepTabulaUtil::write_insulation_serie_att", L"tb为空", kLocalSettingWarnDate);
         return false;
     }
     bool done = tb->setWsz(InsulationField::Code, serie.GetCode(), -1);
@@ -211,7 +200,7 @@ bool MepTabulaUtil::write_insulation_serie_att(CTabula* tb, const DataSetInsulat
 
 bool MepTabulaUtil::write_sizingmethod_att(CTabula* tb, const DataSetSizingMethod& method) {
     if (!tb) {
-        Warn(L"MepTabulaUtil::write_sizingmethod_att", L"tb为空");
+        WarnRecordStore(L"MepTabulaUtil::write_sizingmethod_att", L"tb为空", kLocalSettingWarnDate);
         return false;
     }
     bool done = tb->setWsz(SizingField::Code, method.GetCode(), -1);
@@ -232,7 +221,7 @@ bool MepTabulaUtil::write_sizingmethod_att(CTabula* tb, const DataSetSizingMetho
 
 bool MepTabulaUtil::write_balancingmethod_att(CTabula* tb, const DataSetBalancingMethod& method) {
     if (!tb) {
-        Warn(L"MepTabulaUtil::write_balancingmethod_att", L"tb为空");
+        WarnRecordStore(L"MepTabulaUtil::write_balancingmethod_att", L"tb为空", kLocalSettingWarnDate);
         return false;
     }
     bool done = tb->setWsz(BalancingField::Name, method.GetName(), -1);
@@ -256,7 +245,7 @@ bool MepTabulaUtil::write_balancingmethod_att(CTabula* tb, const DataSetBalancin
 bool MepTabulaUtil::read_insulation_serie_att(CTabula* tb, tesk::OwnerPtr<DataSetInsulationSerie>& serie) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_insulation_serie_att";
     if (!tb || !serie) {
-        Warn(kFunction, !tb ? L"tb为空" : L"pSerie为空");
+        WarnRecordStore(kFunction, !tb ? L"tb为空" : L"pSerie为空", kLocalSettingWarnDate);
         return false;
     }
     std::wstring id;
@@ -281,7 +270,7 @@ bool MepTabulaUtil::read_insulation_serie_att(CTabula* tb, tesk::OwnerPtr<DataSe
                   serie->AddRectSize(DataSetInsulationMaxSize{r.Int16(0), r.Int16(2), r.Int16(4)});
               });
     if (rect == RecordListRead::NoBuffer) {
-        Warn(kFunction, L"pSize为空");
+        WarnRecordStore(kFunction, L"pSize为空", kLocalSettingWarnDate);
         return false;
     }
     return true;
@@ -290,7 +279,7 @@ bool MepTabulaUtil::read_insulation_serie_att(CTabula* tb, tesk::OwnerPtr<DataSe
 bool MepTabulaUtil::read_sizingmethod_att(CTabula* tb, tesk::OwnerPtr<DataSetSizingMethod>& method) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_sizingmethod_att";
     if (!tb || !method) {
-        Warn(kFunction, !tb ? L"tb为空" : L"pMethod为空");
+        WarnRecordStore(kFunction, !tb ? L"tb为空" : L"pMethod为空", kLocalSettingWarnDate);
         return false;
     }
     std::wstring id;
@@ -311,7 +300,7 @@ bool MepTabulaUtil::read_sizingmethod_att(CTabula* tb, tesk::OwnerPtr<DataSetSiz
             method->AddDimensionMethod(DataSetDimensionMethodItem{r.Int16(0), r.Float(2), r.Float(6)});
         });
     if (items == RecordListRead::NoBuffer) {
-        Warn(kFunction, L"pItem为空");
+        WarnRecordStore(kFunction, L"pItem为空", kLocalSettingWarnDate);
         return false;
     }
     return true;
@@ -319,7 +308,8 @@ bool MepTabulaUtil::read_sizingmethod_att(CTabula* tb, tesk::OwnerPtr<DataSetSiz
 
 bool MepTabulaUtil::read_balancingmethod_att(CTabula* tb, tesk::OwnerPtr<DataSetBalancingMethod>& method) {
     if (!tb || !method) {
-        Warn(L"MepTabulaUtil::read_balancingmethod_att", !tb ? L"tb为空" : L"pMethod为空");
+        WarnRecordStore(L"MepTabulaUtil::read_balancingmethod_att", !tb ? L"tb为空" : L"pMethod为空",
+                        kLocalSettingWarnDate);
         return false;
     }
     std::wstring id;

@@ -14,7 +14,7 @@
 #include "IProjectSettingMEPMaterialSerieGroup.h"
 #include "IProjectSettingSizeModule.h"
 #include "MepTabulaUtil.h"
-#include "tesk/DebugMessageMgr.h"
+#include "RecordKindHelpers.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
@@ -38,8 +38,11 @@ constexpr short kConnectionSerieRefField = 1609;
 constexpr short kGroupRefField = 1520;
 constexpr short kSystemTypeSeriesField = 1607;
 
-constexpr wchar_t kAuthor[] = L"duvo";
-constexpr wchar_t kDate[] = L"2024-05-20";
+// A failed delete of a serie or group is not warned.
+constexpr LoggedDeleteKind kDeleteSeries{kSerieClass, L"MepTabulaUtil::DeleteMEPMaterialSerieList", L"serie为空",
+                                         nullptr};
+constexpr LoggedDeleteKind kDeleteGroups{kGroupClass, L"MepTabulaUtil::DeleteMEPMaterialSerieGroupList",
+                                         L"groupList[i]为空", nullptr};
 
 // Create times are 64-bit integers kept in a double; a damaged value reads as 0
 // or the nearest representable time instead of an undefined conversion.
@@ -66,14 +69,6 @@ std::wstring part_record_id_of(const CTabula* tb, short referenceField, const st
     return tesk::NewIdText();
 }
 
-// Makes the record current, creating it when missing. Created tells which.
-bool position_record(CTabula* tb, const char* classCode, const std::wstring& id, bool& created) {
-    created = false;
-    if (tb->existRec(classCode, id)) return tb->fetchEqualRec(classCode, id);
-    created = tb->createRec(classCode, id);
-    return created;
-}
-
 // Fetches a part record of the serie by the reference text; false when the
 // record does not exist.
 bool fetch_part(CTabula* tb, const char* classCode, bool hasReference, const std::wstring& id) {
@@ -89,8 +84,7 @@ bool write_serie_connection_serie(CTabula* tb, const std::wstring& serieRecordId
                                   const IProjectSettingConnectionSerie* connectionSerie) {
     const std::wstring partId = part_record_id_of(tb, kConnectionSerieRefField, connectionSerie->GetId());
     if (!tb->setWsz(kConnectionSerieRefField, partId, -1) || !tb->saveRec()) return false;
-    bool created = false;
-    const bool written = position_record(tb, kConnectionSerieClass, partId, created) &&
+    const bool written = PositionRecord(tb, kConnectionSerieClass, partId) &&
                          MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
     return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
 }
@@ -101,8 +95,7 @@ bool write_serie_group(CTabula* tb, const std::wstring& serieRecordId, const IPr
                        const IProjectSettingMEPMaterialSerieGroup* group) {
     const std::wstring partId = part_record_id_of(tb, kGroupRefField, group->GetId());
     if (!tb->setWsz(kGroupRefField, partId, -1) || !tb->saveRec()) return false;
-    bool created = false;
-    bool written = position_record(tb, kGroupClass, partId, created);
+    bool written = PositionRecord(tb, kGroupClass, partId);
     if (written) {
         written = tb->setWsz(kNameField, group->GetName(), -1);
         written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
@@ -114,39 +107,9 @@ bool write_serie_group(CTabula* tb, const std::wstring& serieRecordId, const IPr
 
 // Goes back to the record a reader started on and reports the failure.
 bool fail_back_to(CTabula* tb, const std::wstring& serieId, const wchar_t* message) {
-    TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", message, kAuthor, kDate);
+    WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", message);
     tb->fetchEqualRec(kSerieClass, serieId);
     return false;
-}
-
-// Deletes the records of the given settings of one class, noting each removal.
-template <class Setting>
-bool delete_logged_records(const std::wstring& dataPath, const std::wstring& ddtPath, const char* classCode,
-                           const std::vector<const Setting*>& settings, const wchar_t* function,
-                           const wchar_t* nullEntryMessage) {
-    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(function, L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
-    bool deleted = true;
-    for (const Setting* setting : settings) {
-        if (!setting) {
-            TESK_DEBUG_WARN(function, nullEntryMessage, kAuthor, kDate);
-            continue;
-        }
-        const std::wstring id = setting->GetId();
-        if (!tb->existRec(classCode, id)) continue;
-        if (!tb->deleteRec(classCode, id)) {
-            deleted = false;
-            continue;
-        }
-        MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, classCode, id, LocalChangeStatus_Removed,
-                                              setting->GetMEPType(), setting->GetDisciplineId());
-    }
-    const bool closed = tb->closeDatabase();
-    return deleted && closed;
 }
 
 }  // namespace
@@ -154,7 +117,7 @@ bool delete_logged_records(const std::wstring& dataPath, const std::wstring& ddt
 bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring ddtPath,
                                           const IProjectSettingMEPMaterialSerie* serie) {
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerie", L"newSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::WriteMEPMaterialSerie", L"newSerie为空");
         return false;
     }
     const IProjectSettingConnectionSerie* connectionSerie = serie->GetConnectionSerie();
@@ -163,16 +126,13 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
     if (connectionSerie && !CanStoreConnectionSerie(connectionSerie, L"MepTabulaUtil::write_connection_serie_att")) {
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerie", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerie", dataPath, ddtPath, true, true);
+    if (!tb) return false;
 
     const std::wstring id = record_id_of(serie->GetId());
     bool created = false;
-    if (!position_record(tb.get(), kSerieClass, id, created)) {
+    if (!PositionRecord(tb.get(), kSerieClass, id, created)) {
         tb->closeDatabase();
         return false;
     }
@@ -213,19 +173,16 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
 bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstring ddtPath,
                                                const IProjectSettingMEPMaterialSerieGroup* group) {
     if (!group) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"newGroup为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"newGroup为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", dataPath, ddtPath, true, true);
+    if (!tb) return false;
 
     const std::wstring id = record_id_of(group->GetId());
     bool created = false;
-    if (!position_record(tb.get(), kGroupClass, id, created)) {
+    if (!PositionRecord(tb.get(), kGroupClass, id, created)) {
         tb->closeDatabase();
         return false;
     }
@@ -246,11 +203,11 @@ bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstri
 bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring componentDbPath,
                                                tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
     if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", L"tb为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", L"tb为空");
         return false;
     }
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_mep_materialserie_att", L"retMatSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", L"retMatSerie为空");
         return false;
     }
     std::wstring id;
@@ -313,11 +270,11 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
 
 bool MepTabulaUtil::read_serie_group_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>& group) {
     if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_serie_group_att", L"tb为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_serie_group_att", L"tb为空");
         return false;
     }
     if (!group) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::read_serie_group_att", L"retMatSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::read_serie_group_att", L"retMatSerie为空");
         return false;
     }
     std::wstring id;
@@ -337,17 +294,14 @@ bool MepTabulaUtil::read_serie_group_att(CTabula* tb, tesk::OwnerPtr<IProjectSet
 bool MepTabulaUtil::ReadMEPMaterialSerie(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                          std::wstring serieId, tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
     serie.reset();
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerie", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerie", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     if (tb->fetchEqualRec(kSerieClass, serieId)) {
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> read =
             factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
         if (!read) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerie", L"pTemSerie为空", kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerie", L"pTemSerie为空");
             tb->closeDatabase();
             return false;
         }
@@ -360,19 +314,16 @@ bool MepTabulaUtil::ReadMEPMaterialSerie(std::wstring dataPath, std::wstring ddt
 bool MepTabulaUtil::ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                              DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                              std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerieList", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     tb->setFilter(kMepTypeField, "=", type);
     tb->setFilter(kDisciplineField, "=", discipline);
     for (bool more = tb->fetchFirstMember(kSerieClass); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie =
             factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
         if (!serie) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"pTemSerie为空", kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"pTemSerie为空");
             tb->closeDatabase();
             return false;
         }
@@ -387,12 +338,9 @@ bool MepTabulaUtil::ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring
 bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
     std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
     std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& groups) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     tb->setFilter(kMepTypeField, "=", type);
     tb->setFilter(kDisciplineField, "=", discipline);
     for (bool more = tb->fetchFirstMember(kGroupClass); more; more = tb->fetchNextMember()) {
@@ -400,7 +348,7 @@ bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
             factory() ? factory()->CreateMEPMaterialSerieGroup()
                       : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
         if (!group) {
-            TESK_DEBUG_WARN(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"pGroup为空", kAuthor, kDate);
+            WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"pGroup为空");
             tb->closeDatabase();
             return false;
         }
@@ -412,14 +360,12 @@ bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
 
 bool MepTabulaUtil::DeleteMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath,
                                                std::vector<const IProjectSettingMEPMaterialSerie*> series) {
-    return delete_logged_records(dataPath, ddtPath, kSerieClass, series, L"MepTabulaUtil::DeleteMEPMaterialSerieList",
-                                 L"serie为空");
+    return DeleteLoggedRecords(kDeleteSeries, dataPath, ddtPath, series);
 }
 
 bool MepTabulaUtil::DeleteMEPMaterialSerieGroupList(std::wstring dataPath, std::wstring ddtPath,
                                                     std::vector<const IProjectSettingMEPMaterialSerieGroup*> groups) {
-    return delete_logged_records(dataPath, ddtPath, kGroupClass, groups,
-                                 L"MepTabulaUtil::DeleteMEPMaterialSerieGroupList", L"groupList[i]为空");
+    return DeleteLoggedRecords(kDeleteGroups, dataPath, ddtPath, groups);
 }
 
 bool MepTabulaUtil::IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::wstring ddtPath,
@@ -427,17 +373,14 @@ bool MepTabulaUtil::IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::ws
                                                   std::wstring& referrerName) {
     referrerName.clear();
     if (!serie) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", L"pSerie为空", kAuthor, kDate);
+        WarnRecordStore(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", L"pSerie为空");
         return false;
     }
     const DuvoProjectSettingMEPObjectType type = serie->GetMEPType();
     if (type != MEPObjectType_Pipe && type != MEPObjectType_Duct) return false;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", L"tb为空", kAuthor, kDate);
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", dataPath, ddtPath, true, false);
+    if (!tb) return false;
     tb->resetFilters();
     tb->setFilter(kDisciplineField, "=", serie->GetDisciplineId());
     tb->setFilter(kMepTypeField, "=", type);

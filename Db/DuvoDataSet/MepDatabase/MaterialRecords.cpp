@@ -1,5 +1,4 @@
 // Material records ("MTS"): one record per material, keyed by its id.
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,7 +8,7 @@
 #include "IDuvoDataSetFactory.h"
 #include "IProjectSettingMaterial.h"
 #include "MepTabulaUtil.h"
-#include "tesk/DebugMessageMgr.h"
+#include "RecordKindHelpers.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
@@ -24,9 +23,8 @@ constexpr short Discipline = 1181;
 constexpr short CreateTime = 1401;
 }  // namespace MaterialField
 
-void Warn(const wchar_t* function, const wchar_t* message) {
-    TESK_DEBUG_WARN(function, message, L"duvo", L"2024-05-20");
-}
+constexpr LoggedDeleteKind kDeleteMaterials{kMaterialClass, L"MepTabulaUtil::DeleteMaterialList", L"material为空",
+                                            L"deleteRec失败"};
 
 // Name, type and discipline; the create time only for a material's own record.
 bool SetMaterialFields(CTabula* tb, const IProjectSettingMaterial& material, bool withCreateTime) {
@@ -41,54 +39,29 @@ bool SetMaterialFields(CTabula* tb, const IProjectSettingMaterial& material, boo
     return done;
 }
 
-// Truncates toward zero; values outside the 64-bit range (or NaN) keep the default.
-bool CreateTimeFromDouble(double stored, std::int64_t& out) {
-    if (std::isnan(stored)) return false;
-    const double truncated = std::trunc(stored);
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (truncated >= kLimit || truncated < -kLimit) return false;
-    out = static_cast<std::int64_t>(truncated);
-    return true;
-}
-
-// Makes the record of id current: fetched when it exists, else created.
-// created tells which; false when neither worked.
-bool PositionOnRecord(CTabula* tb, const std::wstring& id, bool& created) {
-    if (tb->existRec(kMaterialClass, id)) {
-        created = false;
-        return tb->fetchEqualRec(kMaterialClass, id);
-    }
-    created = true;
-    return tb->createRec(kMaterialClass, id);
-}
-
 }  // namespace
 
 bool MepTabulaUtil::WriteMaterial(std::wstring dataPath, std::wstring ddtPath,
                                   const IProjectSettingMaterial* material) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::WriteMaterial";
     if (!material) {
-        Warn(kFunction, L"newMaterial为空");
+        WarnRecordStore(kFunction, L"newMaterial为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    if (!tb) return false;
 
     std::wstring id = material->GetId();
     if (id.empty()) id = tesk::NewIdText();
 
     bool created = false;
     bool saved = false;
-    if (PositionOnRecord(tb.get(), id, created)) {
+    if (PositionRecord(tb.get(), kMaterialClass, id, created)) {
         const bool fieldsSet = SetMaterialFields(tb.get(), *material, true);
         saved = tb->saveRec() && fieldsSet;
-        if (!saved) Warn(kFunction, L"saveRec失败");
+        if (!saved) WarnRecordStore(kFunction, L"saveRec失败");
     } else {
-        Warn(kFunction, L"记录定位失败");
+        WarnRecordStore(kFunction, L"记录定位失败");
     }
     // The log is noted only for a record that really was stored, so an upload
     // never announces a change the file does not hold.
@@ -109,21 +82,21 @@ bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMa
                                             const std::wstring& recordId) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::write_materialserie_att";
     if (!tb) {
-        Warn(kFunction, L"tb为空");
+        WarnRecordStore(kFunction, L"tb为空");
         return false;
     }
     if (!material) {
-        Warn(kFunction, L"pMaterial为空");
+        WarnRecordStore(kFunction, L"pMaterial为空");
         return false;
     }
     // Never a record under an empty object id: no setting has that id.
     if (recordId.empty()) {
-        Warn(kFunction, L"pMaterial的ID为空");
+        WarnRecordStore(kFunction, L"pMaterial的ID为空");
         return false;
     }
     bool created = false;
-    if (!PositionOnRecord(tb, recordId, created)) {
-        Warn(kFunction, L"记录定位失败");
+    if (!PositionRecord(tb, kMaterialClass, recordId, created)) {
+        WarnRecordStore(kFunction, L"记录定位失败");
         return false;
     }
     SetMaterialFields(tb, *material, false);
@@ -134,11 +107,11 @@ bool MepTabulaUtil::write_materialserie_att(CTabula* tb, const IProjectSettingMa
 bool MepTabulaUtil::read_materialserie_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingMaterial>& target) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_materialserie_att";
     if (!tb) {
-        Warn(kFunction, L"tb为空");
+        WarnRecordStore(kFunction, L"tb为空");
         return false;
     }
     if (!target) {
-        Warn(kFunction, L"retMaterial为空");
+        WarnRecordStore(kFunction, L"retMaterial为空");
         return false;
     }
     std::wstring id;
@@ -155,23 +128,16 @@ bool MepTabulaUtil::read_materialserie_att(CTabula* tb, tesk::OwnerPtr<IProjectS
     if (tb->getShort(MaterialField::Discipline, value)) {
         target->SetDisciplineId(static_cast<MEPDisciplineId>(value));
     }
-    double createTime = 0.0;
     std::int64_t time = 0;
-    if (tb->getDouble(MaterialField::CreateTime, createTime) && CreateTimeFromDouble(createTime, time)) {
-        target->SetCreateTime(time);
-    }
+    if (ReadRecordCreateTime(tb, MaterialField::CreateTime, time)) target->SetCreateTime(time);
     return true;
 }
 
 bool MepTabulaUtil::ReadMaterial(std::wstring dataPath, std::wstring ddtPath, std::wstring id,
                                  tesk::OwnerPtr<IProjectSettingMaterial>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterial";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
     if (!tb->fetchEqualRec(kMaterialClass, id)) {
         tb->closeDatabase();
         return false;
@@ -179,7 +145,7 @@ bool MepTabulaUtil::ReadMaterial(std::wstring dataPath, std::wstring ddtPath, st
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     tesk::OwnerPtr<IProjectSettingMaterial> material = factory ? factory->CreateMaterial() : nullptr;
     if (!material) {
-        Warn(kFunction, L"ptempMaterial为空");
+        WarnRecordStore(kFunction, L"ptempMaterial为空");
         tb->closeDatabase();
         return false;
     }
@@ -192,12 +158,8 @@ bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath
                                      MEPDisciplineId discipline,
                                      std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterialList";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
 
     tb->resetFilters();
     tb->setFilter(MaterialField::MepType, "=", static_cast<short>(type));
@@ -207,7 +169,7 @@ bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath
     for (bool more = tb->fetchFirstMember(kMaterialClass); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingMaterial> material = factory ? factory->CreateMaterial() : nullptr;
         if (!material) {
-            Warn(kFunction, L"ptempMaterial为空");
+            WarnRecordStore(kFunction, L"ptempMaterial为空");
             factoryFailed = true;
             break;
         }
@@ -222,33 +184,7 @@ bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath
 
 bool MepTabulaUtil::DeleteMaterialList(std::wstring dataPath, std::wstring ddtPath,
                                        std::vector<const IProjectSettingMaterial*> materials) {
-    constexpr const wchar_t* kFunction = L"MepTabulaUtil::DeleteMaterialList";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
-
-    bool deleted = true;
-    for (const IProjectSettingMaterial* material : materials) {
-        if (!material) {
-            Warn(kFunction, L"material为空");
-            continue;
-        }
-        const std::wstring id = material->GetId();
-        if (!tb->existRec(kMaterialClass, id)) continue;
-        if (!tb->deleteRec(kMaterialClass, id)) {
-            Warn(kFunction, L"deleteRec失败");
-            deleted = false;
-            continue;
-        }
-        WriteLocalChangeStatus(dataPath, ddtPath, kMaterialClass, id, LocalChangeStatus_Removed, material->GetMEPType(),
-                               material->GetDisciplineId());
-    }
-    // A failed commit removed nothing.
-    const bool committed = tb->closeDatabase();
-    return deleted && committed;
+    return DeleteLoggedRecords(kDeleteMaterials, dataPath, ddtPath, materials);
 }
 
 }  // namespace duvo

@@ -1,7 +1,6 @@
 // Size module records ("PSI"): the fields depend on the module's MEP type; pipe,
 // conduit, duct and cable sizes are packed binary item lists, cable-tray sizes a
 // float array. Pipe and duct modules refer to their material ("MTS") by id.
-#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,8 +10,8 @@
 #include "IProjectSettingMaterial.h"
 #include "IProjectSettingSizeModule.h"
 #include "MepTabulaUtil.h"
+#include "RecordKindHelpers.h"
 #include "RecordList.h"
-#include "tesk/DebugMessageMgr.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
@@ -22,6 +21,10 @@ constexpr const char* kSizeModuleClass = "PSI";
 constexpr const char* kMaterialClass = "MTS";
 constexpr const char* kSystemTypeClass = "SYS";
 constexpr const char* kMEPMaterialSerieClass = "SMS";
+
+// A failed delete of a size module is not warned.
+constexpr LoggedDeleteKind kDeleteSizeModules{kSizeModuleClass, L"MepTabulaUtil::DeleteSizeModuleList", L"size为空",
+                                              nullptr};
 
 namespace Field {
 constexpr short MepType = 1104;
@@ -49,10 +52,6 @@ constexpr std::size_t kDuctSizeItemSize = 8;
 constexpr std::size_t kCableSpecItemSize = 56;
 constexpr std::size_t kCableAreaSize = 50;
 
-void warn(const wchar_t* function, const wchar_t* message) {
-    TESK_DEBUG_WARN(function, message, L"duvo", L"2024-05-20");
-}
-
 // Enumerations are kept as their low 16 bits.
 template <class Enum>
 short toRecordShort(Enum value) {
@@ -65,27 +64,6 @@ bool readEnum(const CTabula* tb, short fieldId, Enum& value) {
     if (!tb->getShort(fieldId, stored)) return false;
     value = static_cast<Enum>(static_cast<std::int32_t>(stored));
     return true;
-}
-
-// A create time that no 64-bit integer can hold is left at the module's value.
-bool readCreateTime(const CTabula* tb, std::int64_t& value) {
-    double stored = 0.0;
-    if (!tb->getDouble(Field::CreateTime, stored)) return false;
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (!std::isfinite(stored) || stored >= kLimit || stored < -kLimit) return false;
-    value = static_cast<std::int64_t>(stored);
-    return true;
-}
-
-tesk::OwnerPtr<CTabula> openSession(const wchar_t* function, const std::wstring& dataPath,
-                                    const std::wstring& ddtPath, bool forUpdate, bool create) {
-    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
-    if (!tb) {
-        warn(function, L"tb为空");
-        return {};
-    }
-    if (!MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, tb.get(), forUpdate, create)) return {};
-    return tb;
 }
 
 tesk::OwnerPtr<IProjectSettingSizeModule> newSizeModule() {
@@ -183,31 +161,24 @@ bool MepTabulaUtil::WriteSizeModule(std::wstring dataPath, std::wstring ddtPath,
                                     const IProjectSettingSizeModule* sizeModule) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::WriteSizeModule";
     if (!sizeModule) {
-        warn(kFunction, L"newSize为空");
+        WarnRecordStore(kFunction, L"newSize为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, true, true);
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     std::wstring id = sizeModule->GetId();
     if (id.empty()) id = tesk::NewIdText();
 
-    int status = LocalChangeStatus_Created;
-    bool positioned = false;
-    if (tb->existRec(kSizeModuleClass, id)) {
-        positioned = tb->fetchEqualRec(kSizeModuleClass, id);
-        status = LocalChangeStatus_Edited;
-    } else {
-        positioned = tb->createRec(kSizeModuleClass, id);
-    }
-
+    bool created = false;
     bool saved = false;
-    if (positioned) {
+    if (PositionRecord(tb.get(), kSizeModuleClass, id, created)) {
         write_sizemodule_att(tb.get(), sizeModule);
         saved = tb->saveRec();
         if (saved) {
-            WriteLocalChangeStatus(dataPath, ddtPath, kSizeModuleClass, id, status, sizeModule->GetMEPType(),
-                                   sizeModule->GetDisciplineId());
+            WriteLocalChangeStatus(dataPath, ddtPath, kSizeModuleClass, id,
+                                   created ? LocalChangeStatus_Created : LocalChangeStatus_Edited,
+                                   sizeModule->GetMEPType(), sizeModule->GetDisciplineId());
         }
     }
     const bool closed = tb->closeDatabase();
@@ -217,11 +188,11 @@ bool MepTabulaUtil::WriteSizeModule(std::wstring dataPath, std::wstring ddtPath,
 bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeModule* sizeModule) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::write_sizemodule_att";
     if (!tb) {
-        warn(kFunction, L"tb为空");
+        WarnRecordStore(kFunction, L"tb为空");
         return false;
     }
     if (!sizeModule) {
-        warn(kFunction, L"sizeModule为空");
+        WarnRecordStore(kFunction, L"sizeModule为空");
         return false;
     }
     // The way back after the material: the record's own id, which differs from
@@ -288,11 +259,11 @@ bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeM
 bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_sizemodule_att";
     if (!tb) {
-        warn(kFunction, L"tb为空");
+        WarnRecordStore(kFunction, L"tb为空");
         return false;
     }
     if (!target) {
-        warn(kFunction, L"retSizeModule为空");
+        WarnRecordStore(kFunction, L"retSizeModule为空");
         return false;
     }
     IProjectSettingSizeModule& sizeModule = *target;
@@ -308,7 +279,7 @@ bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSett
     DuvoProjectSettingMEPObjectType type = MEPObjectType_None;
     if (readEnum(tb, Field::MepType, type)) sizeModule.SetMEPType(type);
     std::int64_t createTime = 0;
-    if (readCreateTime(tb, createTime)) sizeModule.SetCreateTime(createTime);
+    if (ReadRecordCreateTime(tb, Field::CreateTime, createTime)) sizeModule.SetCreateTime(createTime);
 
     bool listsRead = true;
     switch (sizeModule.GetMEPType()) {
@@ -351,7 +322,7 @@ bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSett
             break;
     }
     if (!listsRead) {
-        warn(kFunction, L"pSize为空");
+        WarnRecordStore(kFunction, L"pSize为空");
         return false;
     }
 
@@ -360,7 +331,7 @@ bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSett
     bool read = true;
     tesk::OwnerPtr<IProjectSettingMaterial> material = newMaterial();
     if (!material) {
-        warn(kFunction, L"pMaterial为空");
+        WarnRecordStore(kFunction, L"pMaterial为空");
         read = false;
     } else if (read_material_att(tb, material)) {
         sizeModule.SetMaterial(std::move(material));
@@ -374,7 +345,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
                                        DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                        std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>>& out) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSizeModuleList";
-    tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, false, false);
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->setFilter(Field::MepType, "=", toRecordShort(type));
@@ -383,7 +354,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
     for (bool found = tb->fetchFirstMember(kSizeModuleClass); found; found = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingSizeModule> sizeModule = newSizeModule();
         if (!sizeModule) {
-            warn(kFunction, L"ptempSize为空");
+            WarnRecordStore(kFunction, L"ptempSize为空");
             complete = false;
             break;
         }
@@ -399,7 +370,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
                                        DuvoProjectSettingMEPObjectType type, std::wstring materialId,
                                        tesk::OwnerPtr<IProjectSettingSizeModule>& out) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSizeModuleList";
-    tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, false, false);
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->setFilter(Field::MepType, "=", toRecordShort(type));
@@ -408,7 +379,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
     if (tb->fetchFirstMember(kSizeModuleClass)) {
         tesk::OwnerPtr<IProjectSettingSizeModule> sizeModule = newSizeModule();
         if (!sizeModule) {
-            warn(kFunction, L"ptempSize为空");
+            WarnRecordStore(kFunction, L"ptempSize为空");
             tb->closeDatabase();
             return false;
         }
@@ -420,7 +391,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
     // Only a module of this call counts: a caller's earlier module says nothing
     // about this material.
     if (!read) {
-        warn(kFunction, L"retSizeModuleList为空");
+        WarnRecordStore(kFunction, L"retSizeModuleList为空");
         return false;
     }
     out = std::move(read);
@@ -429,27 +400,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
 
 bool MepTabulaUtil::DeleteSizeModuleList(std::wstring dataPath, std::wstring ddtPath,
                                          std::vector<const IProjectSettingSizeModule*> modules) {
-    static constexpr const wchar_t* kFunction = L"MepTabulaUtil::DeleteSizeModuleList";
-    tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, true, false);
-    if (!tb) return false;
-
-    bool deleted = true;
-    for (const IProjectSettingSizeModule* sizeModule : modules) {
-        if (!sizeModule) {
-            warn(kFunction, L"size为空");
-            continue;
-        }
-        const std::wstring id = sizeModule->GetId();
-        if (!tb->existRec(kSizeModuleClass, id)) continue;
-        if (!tb->deleteRec(kSizeModuleClass, id)) {
-            deleted = false;
-            continue;
-        }
-        WriteLocalChangeStatus(dataPath, ddtPath, kSizeModuleClass, id, LocalChangeStatus_Removed,
-                               sizeModule->GetMEPType(), sizeModule->GetDisciplineId());
-    }
-    const bool closed = tb->closeDatabase();
-    return deleted && closed;
+    return DeleteLoggedRecords(kDeleteSizeModules, dataPath, ddtPath, modules);
 }
 
 bool MepTabulaUtil::IsTheSizeModuleReferred(std::wstring dataPath, std::wstring ddtPath,
@@ -457,10 +408,10 @@ bool MepTabulaUtil::IsTheSizeModuleReferred(std::wstring dataPath, std::wstring 
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::IsTheSizeModuleReferred";
     name.clear();
     if (!sizeModule) {
-        warn(kFunction, L"pSizeModule为空");
+        WarnRecordStore(kFunction, L"pSizeModule为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = openSession(kFunction, dataPath, ddtPath, true, false);
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
     const DuvoProjectSettingMEPObjectType type = sizeModule->GetMEPType();

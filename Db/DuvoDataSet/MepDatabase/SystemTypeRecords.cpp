@@ -1,6 +1,5 @@
 // System type records ("SYS"): one record per system type, referring to its MEP
 // material series ("SMS") and cable size modules ("PSI") by id.
-#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,7 +12,7 @@
 #include "IProjectSettingSizeModule.h"
 #include "IProjectSettingSystemType.h"
 #include "MepTabulaUtil.h"
-#include "tesk/DebugMessageMgr.h"
+#include "RecordKindHelpers.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
@@ -35,23 +34,25 @@ constexpr short SerieIds = 1607;
 constexpr short CableSpecTypeIds = 1610;
 }  // namespace SystemTypeField
 
+constexpr LoggedDeleteKind kDeleteSystemTypes{kSystemTypeClass, L"MepTabulaUtil::DeleteSystemTypeList",
+                                              L"systemType为空", L"deleteRec失败"};
+
+// The note carries what the file held, not what the caller's object says.
+bool LoggedTypeOfRecord(CTabula* tb, const IProjectSettingSystemType&, const std::wstring& id, int& mepType,
+                        int& discipline) {
+    if (!tb->fetchEqualRec(kSystemTypeClass, id)) return false;
+    short storedType = MEPObjectType_Pipe;
+    short storedDiscipline = MEPDiscipline_Plumbing;
+    tb->getShort(SystemTypeField::MepType, storedType);
+    tb->getShort(SystemTypeField::Discipline, storedDiscipline);
+    mepType = storedType;
+    discipline = storedDiscipline;
+    return true;
+}
+
 // Text arrays are asked for with these limits; the library hands back the whole array.
 constexpr int kTextArrayItems = 100;
 constexpr int kTextArrayLength = -1;
-
-void Warn(const wchar_t* function, const wchar_t* message) {
-    TESK_DEBUG_WARN(function, message, L"duvo", L"2024-05-20");
-}
-
-// Truncates toward zero; values outside the 64-bit range (or NaN) keep the default.
-bool CreateTimeFromDouble(double stored, std::int64_t& out) {
-    if (std::isnan(stored)) return false;
-    const double truncated = std::trunc(stored);
-    constexpr double kLimit = 9223372036854775808.0;  // 2^63
-    if (truncated >= kLimit || truncated < -kLimit) return false;
-    out = static_cast<std::int64_t>(truncated);
-    return true;
-}
 
 CWszArray ToWszArray(const std::vector<std::wstring>& texts) {
     CWszArray array;
@@ -72,16 +73,6 @@ std::wstring AsciiCase(std::wstring text, bool upper) {
         if (!upper && c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     }
     return text;
-}
-
-// Makes the record of id current: fetched when it exists, else created.
-bool PositionOnRecord(CTabula* tb, const std::wstring& id, bool& created) {
-    if (tb->existRec(kSystemTypeClass, id)) {
-        created = false;
-        return tb->fetchEqualRec(kSystemTypeClass, id);
-    }
-    created = true;
-    return tb->createRec(kSystemTypeClass, id);
 }
 
 bool SetSystemTypeFields(CTabula* tb, const IProjectSettingSystemType& systemType,
@@ -111,7 +102,7 @@ void AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::v
         if (!tb->fetchEqualRec(kSerieClass, id)) continue;
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie = factory ? factory->CreateMEPMaterialSerie() : nullptr;
         if (!serie) {
-            Warn(L"MepTabulaUtil::read_system_type_att", L"pTemSerie为空");
+            WarnRecordStore(L"MepTabulaUtil::read_system_type_att", L"pTemSerie为空");
             continue;
         }
         if (MepTabulaUtil::read_mep_materialserie_att(tb, componentDbPath, serie)) {
@@ -126,7 +117,7 @@ void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IPr
         if (!tb->fetchEqualRec(kSizeModuleClass, id)) continue;
         tesk::OwnerPtr<IProjectSettingSizeModule> module = factory ? factory->CreateSizeModule() : nullptr;
         if (!module) {
-            Warn(L"MepTabulaUtil::read_system_type_att", L"ptempSize为空");
+            WarnRecordStore(L"MepTabulaUtil::read_system_type_att", L"ptempSize为空");
             continue;
         }
         module->SetMEPType(MEPObjectType_Cable);
@@ -143,7 +134,7 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
                                     const IProjectSettingSystemType* systemType) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::WriteSystemType";
     if (!systemType) {
-        Warn(kFunction, L"newSystem为空");
+        WarnRecordStore(kFunction, L"newSystem为空");
         return false;
     }
     std::vector<std::wstring> serieIds;
@@ -155,30 +146,26 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
     std::vector<std::wstring> cableIds;
     for (const auto& [name, module] : systemType->GetCableSpecTypeList()) {
         if (!module) {
-            Warn(kFunction, L"it->second为空");
+            WarnRecordStore(kFunction, L"it->second为空");
             return false;
         }
         cableIds.push_back(module->GetId());
     }
 
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, true)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    if (!tb) return false;
 
     std::wstring id = systemType->GetId();
     if (id.empty()) id = tesk::NewIdText();
 
     bool created = false;
     bool saved = false;
-    if (PositionOnRecord(tb.get(), id, created)) {
+    if (PositionRecord(tb.get(), kSystemTypeClass, id, created)) {
         const bool fieldsSet = SetSystemTypeFields(tb.get(), *systemType, serieIds, cableIds);
         saved = tb->saveRec() && fieldsSet;
-        if (!saved) Warn(kFunction, L"saveRec失败");
+        if (!saved) WarnRecordStore(kFunction, L"saveRec失败");
     } else {
-        Warn(kFunction, L"记录定位失败");
+        WarnRecordStore(kFunction, L"记录定位失败");
     }
     // Only a stored record is noted, so an upload never announces a change the
     // file does not hold.
@@ -195,11 +182,11 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
                                          tesk::OwnerPtr<IProjectSettingSystemType>& target) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_system_type_att";
     if (!tb) {
-        Warn(kFunction, L"tb为空");
+        WarnRecordStore(kFunction, L"tb为空");
         return false;
     }
     if (!target) {
-        Warn(kFunction, L"retSystemType为空");
+        WarnRecordStore(kFunction, L"retSystemType为空");
         return false;
     }
     std::wstring key;
@@ -210,11 +197,8 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
     target->SetName(text);
     if (tb->getWsz(SystemTypeField::Description, text, -1)) target->SetDescription(text);
     if (tb->getWsz(SystemTypeField::Code, text, -1)) target->SetCode(text);
-    double createTime = 0.0;
     std::int64_t time = 0;
-    if (tb->getDouble(SystemTypeField::CreateTime, createTime) && CreateTimeFromDouble(createTime, time)) {
-        target->SetCreateTime(time);
-    }
+    if (ReadRecordCreateTime(tb, SystemTypeField::CreateTime, time)) target->SetCreateTime(time);
     short value = 0;
     if (tb->getShort(SystemTypeField::Classification, value)) {
         target->SetClassification(static_cast<MEPSystemClassification>(value));
@@ -252,19 +236,15 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
 bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                    std::wstring id, tesk::OwnerPtr<IProjectSettingSystemType>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSystemType";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
 
     out.reset();
     if (tb->fetchEqualRec(kSystemTypeClass, id)) {
         IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
         tesk::OwnerPtr<IProjectSettingSystemType> systemType = factory ? factory->CreateSystemType() : nullptr;
         if (!systemType) {
-            Warn(kFunction, L"pTempSystemType为空");
+            WarnRecordStore(kFunction, L"pTempSystemType为空");
             tb->closeDatabase();
             return false;
         }
@@ -278,12 +258,8 @@ bool MepTabulaUtil::ReadSystemTypeList(std::wstring dataPath, std::wstring ddtPa
                                        MEPDisciplineId discipline, DuvoProjectSettingMEPObjectType type,
                                        std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSystemTypeList";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
 
     tb->setFilter(SystemTypeField::Discipline, "=", static_cast<short>(discipline));
     tb->setFilter(SystemTypeField::MepType, "=", static_cast<short>(type));
@@ -292,7 +268,7 @@ bool MepTabulaUtil::ReadSystemTypeList(std::wstring dataPath, std::wstring ddtPa
     for (bool more = tb->fetchFirstMember(kSystemTypeClass); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingSystemType> systemType = factory ? factory->CreateSystemType() : nullptr;
         if (!systemType) {
-            Warn(kFunction, L"ptempSystem为空");
+            WarnRecordStore(kFunction, L"ptempSystem为空");
             factoryFailed = true;
             break;
         }
@@ -311,15 +287,11 @@ bool MepTabulaUtil::ReadSystemTypeNameIds(std::wstring dataPath, std::wstring dd
                                           std::vector<std::map<std::wstring, std::wstring>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSystemTypeNameIds";
     if (disciplines.size() != types.size()) {
-        Warn(kFunction, L"discipTypes.size()和objTypes.size()不相等");
+        WarnRecordStore(kFunction, L"discipTypes.size()和objTypes.size()不相等");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
 
     for (std::size_t i = 0; i < disciplines.size(); ++i) {
         std::map<std::wstring, std::wstring> nameIds;
@@ -344,12 +316,8 @@ bool MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType(std::wstring dataPath
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType";
     out.clear();
     if (ids.empty()) return false;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    if (!tb) return false;
 
     for (const std::wstring& id : ids) {
         if (id.empty() || out.count(id) > 0) continue;
@@ -371,12 +339,9 @@ bool MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType(std::wstring dataPath
 }
 
 bool MepTabulaUtil::DoesSystemTypeRecordExist(std::wstring dataPath, std::wstring ddtPath, std::wstring id) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(L"MepTabulaUtil::DoesSystemTypeRecordExist", L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return false;
+    tesk::OwnerPtr<CTabula> tb =
+        OpenRecordSession(L"MepTabulaUtil::DoesSystemTypeRecordExist", dataPath, ddtPath, false, false);
+    if (!tb) return false;
     const bool exists = tb->existRec(kSystemTypeClass, id);
     tb->closeDatabase();
     return exists;
@@ -384,37 +349,7 @@ bool MepTabulaUtil::DoesSystemTypeRecordExist(std::wstring dataPath, std::wstrin
 
 bool MepTabulaUtil::DeleteSystemTypeList(std::wstring dataPath, std::wstring ddtPath,
                                          std::vector<const IProjectSettingSystemType*> systemTypes) {
-    constexpr const wchar_t* kFunction = L"MepTabulaUtil::DeleteSystemTypeList";
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        Warn(kFunction, L"tb为空");
-        return false;
-    }
-    if (!OpenTabulaSession(dataPath, ddtPath, tb.get(), true, false)) return false;
-
-    bool allRemoved = true;
-    for (const IProjectSettingSystemType* systemType : systemTypes) {
-        if (!systemType) {
-            Warn(kFunction, L"systemType为空");
-            continue;
-        }
-        const std::wstring id = systemType->GetId();
-        if (!tb->existRec(kSystemTypeClass, id) || !tb->fetchEqualRec(kSystemTypeClass, id)) continue;
-        // The note carries what the file held, not what the caller's object says.
-        short mepType = MEPObjectType_Pipe;
-        short discipline = MEPDiscipline_Plumbing;
-        tb->getShort(SystemTypeField::MepType, mepType);
-        tb->getShort(SystemTypeField::Discipline, discipline);
-        if (!tb->deleteRec(kSystemTypeClass, id)) {
-            Warn(kFunction, L"deleteRec失败");
-            allRemoved = false;
-            continue;
-        }
-        WriteLocalChangeStatus(dataPath, ddtPath, kSystemTypeClass, id, LocalChangeStatus_Removed, mepType, discipline);
-    }
-    // A failed commit removed nothing.
-    const bool committed = tb->closeDatabase();
-    return allRemoved && committed;
+    return DeleteLoggedRecords(kDeleteSystemTypes, dataPath, ddtPath, systemTypes, LoggedTypeOfRecord);
 }
 
 }  // namespace duvo

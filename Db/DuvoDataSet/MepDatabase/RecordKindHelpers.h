@@ -1,0 +1,88 @@
+#pragma once
+// Steps that every <Kind>Records.cpp file takes alike: debug warnings, opening a
+// session, positioning a record, reading a create time and deleting the records
+// of logged kinds. Only the record store's own sources include this header.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ChangeStatusLog.h"
+#include "MepTabulaUtil.h"
+
+namespace duvo {
+
+inline constexpr wchar_t kRecordWarnDate[] = L"2024-05-20";
+
+// A debug warning of the record store; its source file is the store's.
+void WarnRecordStore(const wchar_t* function, const std::wstring& message, const wchar_t* date = kRecordWarnDate);
+
+// A new session on the settings file, or null (after a warning when the library
+// gives no tabula).
+tesk::OwnerPtr<CTabula> OpenRecordSession(const wchar_t* function, const std::wstring& dataPath,
+                                          const std::wstring& ddtPath, bool forUpdate, bool create,
+                                          const wchar_t* date = kRecordWarnDate);
+
+// Makes the record current: fetched when it exists, else created. created tells
+// which, and means nothing when false is returned.
+bool PositionRecord(CTabula* tb, const char* classCode, const std::wstring& id, bool& created);
+bool PositionRecord(CTabula* tb, const char* classCode, const std::wstring& id);
+
+// Create times are 64-bit integers kept in a double. Truncates toward zero;
+// NaN or a value outside the 64-bit range gives false and leaves out alone.
+bool CreateTimeFromDouble(double stored, std::int64_t& out);
+// The create time of the current record; false when absent or unrepresentable.
+bool ReadRecordCreateTime(const CTabula* tb, short fieldId, std::int64_t& out);
+
+// What a logged delete needs to know of one kind.
+struct LoggedDeleteKind {
+    const char* classCode;
+    const wchar_t* function;
+    const wchar_t* nullEntryMessage;
+    const wchar_t* deleteFailedMessage;  // null: a failed delete is not warned
+};
+
+// The log note takes the type and discipline of the caller's object.
+struct LoggedTypeOfObject {
+    template <class Setting>
+    bool operator()(CTabula*, const Setting& setting, const std::wstring&, int& mepType, int& discipline) const {
+        mepType = setting.GetMEPType();
+        discipline = setting.GetDisciplineId();
+        return true;
+    }
+};
+
+// Deletes the existing records of the settings in one update session and notes
+// each removal in the change-status log. describe(tb, setting, id, mepType,
+// discipline) runs for an existing record before it is deleted; false skips it.
+// A null entry is warned and skipped. False when a delete or the commit fails.
+template <class Setting, class Describe = LoggedTypeOfObject>
+bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
+                         const std::vector<const Setting*>& settings, Describe describe = {}) {
+    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
+    if (!tb) return false;
+
+    bool deleted = true;
+    for (const Setting* setting : settings) {
+        if (!setting) {
+            WarnRecordStore(kind.function, kind.nullEntryMessage);
+            continue;
+        }
+        const std::wstring id = setting->GetId();
+        if (!tb->existRec(kind.classCode, id)) continue;
+        int mepType = 0;
+        int discipline = 0;
+        if (!describe(tb.get(), *setting, id, mepType, discipline)) continue;
+        if (!tb->deleteRec(kind.classCode, id)) {
+            if (kind.deleteFailedMessage) WarnRecordStore(kind.function, kind.deleteFailedMessage);
+            deleted = false;
+            continue;
+        }
+        MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, kind.classCode, id, LocalChangeStatus_Removed, mepType,
+                                              discipline);
+    }
+    // A failed commit removed nothing.
+    const bool committed = tb->closeDatabase();
+    return deleted && committed;
+}
+
+}  // namespace duvo
