@@ -17,7 +17,9 @@ namespace {
 
 const wchar_t* const kLoadFunction = L"duvo::LoadCategoryInfoUtils";
 
-void Warn(const std::wstring& message) { TESK_DEBUG_WARN(kLoadFunction, message, L"duvo", L"2026-12-27"); }
+void Warn(const std::wstring& message) {
+    TESK_DEBUG_WARN(kLoadFunction, message, L"duvo", L"2026-12-27");
+}
 
 class CategoryNode final : public IDuvoCategoryInfo {
 public:
@@ -180,7 +182,8 @@ bool ReadLines(const std::wstring& path, std::vector<std::wstring>& lines) {
     if (!in) return false;
     std::string bytes;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return false;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     std::size_t start = 0;

@@ -182,7 +182,8 @@ std::vector<std::wstring> CategoryCodes(const IDuvoCategoryInfo* category, bool 
         for (const auto& child : current->GetChildCategories()) {
             if (!child.second || !seen.insert(child.second).second) continue;
             if (seen.size() > kMaxCategoryWalk) {
-                Warn(function, L"分类层级过多, 只取前" + tesk::StringUtil::ToWString(static_cast<std::int64_t>(kMaxCategoryWalk)) + L"个");
+                Warn(function, L"分类层级过多, 只取前" +
+                                   tesk::StringUtil::ToWString(static_cast<std::int64_t>(kMaxCategoryWalk)) + L"个");
                 return codes;
             }
             pending.push_back(child.second);
@@ -224,8 +225,9 @@ bool SelectComponents(const Database& db, const std::vector<std::wstring>& codes
     std::string sql = std::string(kComponentColumns) + " WHERE CategoryCode IN (" + Placeholders(codes.size()) + ")";
     if (publicComponentId) sql += " AND PublicComponentId = ?";
     for (std::size_t i = 0; i < conditions.size(); ++i) {
-        sql += " AND EXISTS (SELECT 1 FROM ComponentProperty p WHERE p.ComponentId = Component.ComponentId"
-               " AND p.Name = ? AND p.Value = ?)";
+        sql +=
+            " AND EXISTS (SELECT 1 FROM ComponentProperty p WHERE p.ComponentId = Component.ComponentId"
+            " AND p.Name = ? AND p.Value = ?)";
     }
     sql += " ORDER BY rowid";
     Statement select(db, sql);
@@ -245,7 +247,8 @@ bool RenameAll(const Database& db, const DuvoComponentSqlUtil::TextMap& renames,
     std::vector<std::pair<std::wstring, std::wstring>> steps;
     for (const auto& rename : renames) {
         if (rename.first.empty() || rename.second.empty() || rename.first == rename.second) continue;
-        steps.emplace_back(rename.first, L"\x01renumber\x01" + tesk::StringUtil::ToWString(static_cast<std::int64_t>(steps.size())));
+        steps.emplace_back(rename.first,
+                           L"\x01renumber\x01" + tesk::StringUtil::ToWString(static_cast<std::int64_t>(steps.size())));
     }
     std::vector<std::pair<std::wstring, std::wstring>> finals;
     for (const auto& step : steps) finals.emplace_back(step.second, renames.at(step.first));

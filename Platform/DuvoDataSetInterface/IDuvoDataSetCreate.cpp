@@ -4,10 +4,10 @@
 #include "IProjectSettingMEPMaterialSerieGroup.h"
 #include "IProjectSettingMaterial.h"
 
-#include "IProjectSettingSizeModule.h"
+#include "IDuvoProjectSettingCircuitTemplate.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "IProjectSettingMEPMaterialSerie.h"
-#include "IDuvoProjectSettingCircuitTemplate.h"
+#include "IProjectSettingSizeModule.h"
 
 namespace duvo {
 

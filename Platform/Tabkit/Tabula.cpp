@@ -480,7 +480,9 @@ struct Row {
     std::string blob;
 };
 
-std::string narrowPath(const wchar_t* path) { return path ? toUtf8(path, std::wcslen(path)) : std::string(); }
+std::string narrowPath(const wchar_t* path) {
+    return path ? toUtf8(path, std::wcslen(path)) : std::string();
+}
 
 // Reads the file header through the connection's own file handle, before
 // SQLite reads anything: a file that is not ours is never handed to the pager
@@ -519,7 +521,7 @@ struct CTabula::Impl {
     const ClassDef* cls = nullptr;
     std::string oidUtf8;
     Fields fields;
-    Fields scratch;  // a record being read, before it becomes current
+    Fields scratch;         // a record being read, before it becomes current
     std::string idScratch;  // UTF-8 of an object id being looked up
     std::string textScratch;
     std::vector<std::uint16_t> changed;  // ids set or removed since the record was loaded or saved
@@ -623,7 +625,8 @@ struct CTabula::Impl {
     // Row ids of a class: its code in the upper bits, a sequence below.
     static std::int64_t classBase(const ClassDef* k) {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(k->code);
-        const std::uint32_t code = (static_cast<std::uint32_t>(b[0]) << 16) | (static_cast<std::uint32_t>(b[1]) << 8) | b[2];
+        const std::uint32_t code =
+            (static_cast<std::uint32_t>(b[0]) << 16) | (static_cast<std::uint32_t>(b[1]) << 8) | b[2];
         return static_cast<std::int64_t>(code) << 32;
     }
     static std::int64_t classLast(const ClassDef* k) { return classBase(k) | 0xFFFFFFFFLL; }
@@ -932,8 +935,8 @@ bool CTabula::Impl::stepScan() {
     Conn& c = *conn;
     std::int64_t pos = scanPos;
     for (;;) {
-        const bool usable = batchCls == scanCls && batchGen == c.gen && batchFrom == pos &&
-                            (batchIdx < batchSize || batchEnd);
+        const bool usable =
+            batchCls == scanCls && batchGen == c.gen && batchFrom == pos && (batchIdx < batchSize || batchEnd);
         if (!usable) {
             // Rows changed under the read-ahead: start small again.
             if (batchCls == scanCls && batchGen != c.gen) batchLimit = 16;
@@ -996,9 +999,13 @@ CTabula::~CTabula() {
     if (m_impl && m_impl->conn) closeDatabase();
 }
 
-void CTabula::setLockTimeout(int milliseconds) { g_lockTimeoutMs.store(milliseconds < 0 ? 0 : milliseconds); }
+void CTabula::setLockTimeout(int milliseconds) {
+    g_lockTimeoutMs.store(milliseconds < 0 ? 0 : milliseconds);
+}
 
-int CTabula::lockTimeout() { return g_lockTimeoutMs.load(); }
+int CTabula::lockTimeout() {
+    return g_lockTimeoutMs.load();
+}
 
 bool CTabula::openDatabase(const std::wstring& definitionPath, const std::wstring& recordPath, bool create) {
     return openDatabase(definitionPath.c_str(), recordPath.c_str(), create);
@@ -1195,7 +1202,9 @@ bool CTabula::closeDatabase() {
     return m.fail(error);
 }
 
-bool CTabula::isOpen() const { return m_impl->conn != nullptr; }
+bool CTabula::isOpen() const {
+    return m_impl->conn != nullptr;
+}
 
 bool CTabula::lockForRead() {
     Impl& m = *m_impl;
@@ -1269,39 +1278,67 @@ bool CTabula::lockForUpdate() {
     return m.ok();
 }
 
-int CTabula::getLastError() const { return m_impl->err; }
+int CTabula::getLastError() const {
+    return m_impl->err;
+}
 
 const char* CTabula::getLastErrorText() const {
     switch (m_impl->err) {
-        case TB_OK: return "no error";
-        case TB_ERR_NOT_OPEN: return "no open record file (or already open)";
-        case TB_ERR_FILE_NOT_FOUND: return "record file not found";
-        case TB_ERR_NOT_A_RECORD_FILE: return "not a record file of this library";
-        case TB_ERR_CORRUPT: return "record file damaged";
-        case TB_ERR_DEFINITION_MISSING: return "definition file cannot be read";
-        case TB_ERR_DEFINITION_BAD: return "definition file malformed";
-        case TB_ERR_LOCK_TIMEOUT: return "lock not granted in time";
-        case TB_ERR_IO: return "file input/output failed";
-        case TB_ERR_UNKNOWN_CLASS: return "class code not defined";
-        case TB_ERR_NO_CURRENT_RECORD: return "no current record";
-        case TB_ERR_RECORD_NOT_FOUND: return "record not found";
-        case TB_ERR_RECORD_EXISTS: return "record exists already";
-        case TB_ERR_UNDECLARED_FIELD: return "field not declared for the record's class";
-        case TB_ERR_WRONG_TYPE: return "field declared with another type";
-        case TB_ERR_FIELD_ABSENT: return "field absent";
-        case TB_ERR_END_OF_SCAN: return "no further record";
-        case TB_ERR_INVALID_ARGUMENT: return "invalid argument";
-        case TB_ERR_READ_ONLY: return "record file is read-only";
-        default: return "internal error";
+        case TB_OK:
+            return "no error";
+        case TB_ERR_NOT_OPEN:
+            return "no open record file (or already open)";
+        case TB_ERR_FILE_NOT_FOUND:
+            return "record file not found";
+        case TB_ERR_NOT_A_RECORD_FILE:
+            return "not a record file of this library";
+        case TB_ERR_CORRUPT:
+            return "record file damaged";
+        case TB_ERR_DEFINITION_MISSING:
+            return "definition file cannot be read";
+        case TB_ERR_DEFINITION_BAD:
+            return "definition file malformed";
+        case TB_ERR_LOCK_TIMEOUT:
+            return "lock not granted in time";
+        case TB_ERR_IO:
+            return "file input/output failed";
+        case TB_ERR_UNKNOWN_CLASS:
+            return "class code not defined";
+        case TB_ERR_NO_CURRENT_RECORD:
+            return "no current record";
+        case TB_ERR_RECORD_NOT_FOUND:
+            return "record not found";
+        case TB_ERR_RECORD_EXISTS:
+            return "record exists already";
+        case TB_ERR_UNDECLARED_FIELD:
+            return "field not declared for the record's class";
+        case TB_ERR_WRONG_TYPE:
+            return "field declared with another type";
+        case TB_ERR_FIELD_ABSENT:
+            return "field absent";
+        case TB_ERR_END_OF_SCAN:
+            return "no further record";
+        case TB_ERR_INVALID_ARGUMENT:
+            return "invalid argument";
+        case TB_ERR_READ_ONLY:
+            return "record file is read-only";
+        default:
+            return "internal error";
     }
 }
 
 // --- records ----------------------------------------------------------------------
 
 namespace {
-std::wstring wideOf(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
-const wchar_t* ptrOf(const wchar_t* s) { return s ? s : L""; }
-std::size_t lenOf(const wchar_t* s) { return s ? std::wcslen(s) : 0; }
+std::wstring wideOf(const wchar_t* s) {
+    return s ? std::wstring(s) : std::wstring();
+}
+const wchar_t* ptrOf(const wchar_t* s) {
+    return s ? s : L"";
+}
+std::size_t lenOf(const wchar_t* s) {
+    return s ? std::wcslen(s) : 0;
+}
 }  // namespace
 
 bool CTabula::existRec(const char* classCode, const wchar_t* objId) {
@@ -1420,14 +1457,18 @@ bool CTabula::resetFilters() {
 }
 
 namespace {
-bool isEquals(const char* op) { return op && (std::strcmp(op, "=") == 0 || std::strcmp(op, "==") == 0); }
+bool isEquals(const char* op) {
+    return op && (std::strcmp(op, "=") == 0 || std::strcmp(op, "==") == 0);
+}
 }  // namespace
 
 bool CTabula::setFilter(short fieldId, const char* op, const wchar_t* text) {
     return setFilter(fieldId, op, wideOf(text));
 }
 
-bool CTabula::setFilter(short fieldId, const char* op, const CWsz& text) { return setFilter(fieldId, op, text.str()); }
+bool CTabula::setFilter(short fieldId, const char* op, const CWsz& text) {
+    return setFilter(fieldId, op, text.str());
+}
 
 bool CTabula::setFilter(short fieldId, const char* op, const std::wstring& text) {
     Impl& m = *m_impl;
@@ -1471,7 +1512,9 @@ bool CTabula::fetchNextMember() {
     return m.stepScan();
 }
 
-bool CTabula::fetchNextRec() { return fetchNextMember(); }
+bool CTabula::fetchNextRec() {
+    return fetchNextMember();
+}
 
 // --- typed fields -------------------------------------------------------------------
 
@@ -1584,7 +1627,9 @@ bool CTabula::setWsz(short fieldId, const std::wstring& text, int length) {
     return m_impl->setText(fieldId, text.data(), n);
 }
 
-bool CTabula::setWsz(short fieldId, const CWsz& text, int length) { return setWsz(fieldId, text.str(), length); }
+bool CTabula::setWsz(short fieldId, const CWsz& text, int length) {
+    return setWsz(fieldId, text.str(), length);
+}
 
 bool CTabula::getWszArray(short fieldId, CWszArray& values, int /*maxItems*/, int /*maxLength*/) const {
     const FieldRef* f = m_impl->field(fieldId, FieldType::TextArray);

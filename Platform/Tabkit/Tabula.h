@@ -39,23 +39,23 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  if defined(TABKIT_BUILDING)
-#    define TABKIT_API __declspec(dllexport)
-#  else
-#    define TABKIT_API __declspec(dllimport)
-#  endif
+#if defined(TABKIT_BUILDING)
+#define TABKIT_API __declspec(dllexport)
 #else
-#  define TABKIT_API __attribute__((visibility("default")))
+#define TABKIT_API __declspec(dllimport)
+#endif
+#else
+#define TABKIT_API __attribute__((visibility("default")))
 #endif
 
 // Wide text value; never yields a null pointer.
 class TABKIT_API CWsz {
 public:
     CWsz() = default;
-    CWsz(const wchar_t* text);                 // NOLINT: implicit by design
-    CWsz(const wchar_t* text, int length);     // length -1: up to the terminating zero
-    CWsz(const std::wstring& text);            // NOLINT: implicit by design
-    CWsz(std::wstring&& text) noexcept;        // NOLINT: implicit by design
+    CWsz(const wchar_t* text);              // NOLINT: implicit by design
+    CWsz(const wchar_t* text, int length);  // length -1: up to the terminating zero
+    CWsz(const std::wstring& text);         // NOLINT: implicit by design
+    CWsz(std::wstring&& text) noexcept;     // NOLINT: implicit by design
     // Narrow (ANSI) text widened; the second argument is 0 (kept for the callers'
     // form). Valid UTF-8 is decoded as UTF-8, anything else byte by byte (Latin-1).
     CWsz(const char* narrow, int zero);
@@ -138,24 +138,24 @@ private:
 // Error codes answered by CTabula::getLastError().
 enum TabulaError : int {
     TB_OK = 0,
-    TB_ERR_NOT_OPEN = 1,             // no open file (or already open for openDatabase)
-    TB_ERR_FILE_NOT_FOUND = 2,       // record file missing and create not asked
-    TB_ERR_NOT_A_RECORD_FILE = 3,    // not ours: not SQLite, or SQLite without our schema
-    TB_ERR_CORRUPT = 4,              // our file, but damaged
-    TB_ERR_DEFINITION_MISSING = 5,   // definition file cannot be read
-    TB_ERR_DEFINITION_BAD = 6,       // definition file malformed
-    TB_ERR_LOCK_TIMEOUT = 7,         // a lock was not granted within lockTimeout()
-    TB_ERR_IO = 8,                   // file cannot be created, read or written
-    TB_ERR_UNKNOWN_CLASS = 9,        // class code not in the definition file
+    TB_ERR_NOT_OPEN = 1,            // no open file (or already open for openDatabase)
+    TB_ERR_FILE_NOT_FOUND = 2,      // record file missing and create not asked
+    TB_ERR_NOT_A_RECORD_FILE = 3,   // not ours: not SQLite, or SQLite without our schema
+    TB_ERR_CORRUPT = 4,             // our file, but damaged
+    TB_ERR_DEFINITION_MISSING = 5,  // definition file cannot be read
+    TB_ERR_DEFINITION_BAD = 6,      // definition file malformed
+    TB_ERR_LOCK_TIMEOUT = 7,        // a lock was not granted within lockTimeout()
+    TB_ERR_IO = 8,                  // file cannot be created, read or written
+    TB_ERR_UNKNOWN_CLASS = 9,       // class code not in the definition file
     TB_ERR_NO_CURRENT_RECORD = 10,
     TB_ERR_RECORD_NOT_FOUND = 11,
     TB_ERR_RECORD_EXISTS = 12,
-    TB_ERR_UNDECLARED_FIELD = 13,    // field not declared for the current record's class
-    TB_ERR_WRONG_TYPE = 14,          // field declared with another type (or size)
+    TB_ERR_UNDECLARED_FIELD = 13,  // field not declared for the current record's class
+    TB_ERR_WRONG_TYPE = 14,        // field declared with another type (or size)
     TB_ERR_FIELD_ABSENT = 15,
     TB_ERR_END_OF_SCAN = 16,
     TB_ERR_INVALID_ARGUMENT = 17,
-    TB_ERR_READ_ONLY = 18,           // file is write-protected
+    TB_ERR_READ_ONLY = 18,  // file is write-protected
     TB_ERR_INTERNAL = 19
 };
 
@@ -220,8 +220,7 @@ public:
     bool setFilter(short fieldId, const char* op, const wchar_t* text);
     bool setFilter(short fieldId, const char* op, const std::wstring& text);
     bool setFilter(short fieldId, const char* op, const CWsz& text);
-    template <typename T,
-              typename std::enable_if<std::is_integral<T>::value || std::is_enum<T>::value, int>::type = 0>
+    template <typename T, typename std::enable_if<std::is_integral<T>::value || std::is_enum<T>::value, int>::type = 0>
     bool setFilter(short fieldId, const char* op, T value) {
         return setFilterNumber(fieldId, op, static_cast<long long>(value));
     }

@@ -16,8 +16,8 @@
 namespace tabkit {
 
 const FieldDef* ClassDef::find(std::uint16_t id) const {
-    auto it = std::lower_bound(fields.begin(), fields.end(), id,
-                               [](const FieldDef& f, std::uint16_t v) { return f.id < v; });
+    auto it =
+        std::lower_bound(fields.begin(), fields.end(), id, [](const FieldDef& f, std::uint16_t v) { return f.id < v; });
     return (it != fields.end() && it->id == id) ? &*it : nullptr;
 }
 
@@ -53,9 +53,9 @@ bool isNumber(const std::string& token) {
 
 bool typeFromName(const std::string& name, FieldType& type) {
     static const std::pair<const char*, FieldType> names[] = {
-        {"byte", FieldType::Byte},     {"short", FieldType::Short},           {"long", FieldType::Long},
-        {"float", FieldType::Float},   {"floatarray", FieldType::FloatArray}, {"double", FieldType::Double},
-        {"text", FieldType::Text},     {"textarray", FieldType::TextArray},   {"items", FieldType::Items},
+        {"byte", FieldType::Byte},   {"short", FieldType::Short},           {"long", FieldType::Long},
+        {"float", FieldType::Float}, {"floatarray", FieldType::FloatArray}, {"double", FieldType::Double},
+        {"text", FieldType::Text},   {"textarray", FieldType::TextArray},   {"items", FieldType::Items},
         {"block", FieldType::Block},
     };
     const std::string l = lower(name);
@@ -73,8 +73,8 @@ bool typeFromName(const std::string& name, FieldType& type) {
 DefinitionStatus parseDefinition(const std::string& text, Definition& out, std::string& error) {
     out.classes.clear();
     std::size_t pos = 0;
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
-        static_cast<unsigned char>(text[2]) == 0xBF) {
+    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
         pos = 3;  // UTF-8 byte order mark
     }
     if (!isValidUtf8(text.data() + pos, text.size() - pos)) {
@@ -188,8 +188,7 @@ std::map<std::string, CachedDefinition>& definitionCache() {
 
 }  // namespace
 
-DefinitionStatus loadDefinition(const std::string& path, std::shared_ptr<const Definition>& out,
-                                std::string& error) {
+DefinitionStatus loadDefinition(const std::string& path, std::shared_ptr<const Definition>& out, std::string& error) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "definition file cannot be read";
@@ -221,8 +220,8 @@ DefinitionStatus loadDefinition(const std::string& path, std::shared_ptr<const D
     if (status != DefinitionStatus::Ok) return status;
     out = parsed;
     std::lock_guard<std::mutex> lock(g_definitionMutex);
-    definitionCache()[path] = CachedDefinition{mtimeNs, static_cast<long long>(st.st_size),
-                                               static_cast<long long>(st.st_ino), parsed};
+    definitionCache()[path] =
+        CachedDefinition{mtimeNs, static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino), parsed};
     return DefinitionStatus::Ok;
 }
 

@@ -14,9 +14,13 @@ namespace tabkit {
 // generalised UTF-8 form so that every wide text comes back unit for unit.
 std::string toUtf8(const wchar_t* text, std::size_t length);
 void appendUtf8(std::string& out, const wchar_t* text, std::size_t length);
-inline std::string toUtf8(const std::wstring& text) { return toUtf8(text.data(), text.size()); }
+inline std::string toUtf8(const std::wstring& text) {
+    return toUtf8(text.data(), text.size());
+}
 std::wstring fromUtf8(const char* bytes, std::size_t length);
-inline std::wstring fromUtf8(const std::string& bytes) { return fromUtf8(bytes.data(), bytes.size()); }
+inline std::wstring fromUtf8(const std::string& bytes) {
+    return fromUtf8(bytes.data(), bytes.size());
+}
 bool isValidUtf8(const char* bytes, std::size_t length);
 std::wstring widenNarrow(const char* narrow);  // UTF-8 when valid, else Latin-1
 
@@ -58,7 +62,6 @@ enum class DefinitionStatus { Ok, Missing, Bad };
 // Parses the definition text; on failure `error` says which line and why.
 DefinitionStatus parseDefinition(const std::string& text, Definition& out, std::string& error);
 // Loads a definition file, reusing an earlier parse while the file is unchanged.
-DefinitionStatus loadDefinition(const std::string& path, std::shared_ptr<const Definition>& out,
-                                std::string& error);
+DefinitionStatus loadDefinition(const std::string& path, std::shared_ptr<const Definition>& out, std::string& error);
 
 }  // namespace tabkit

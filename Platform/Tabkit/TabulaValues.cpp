@@ -214,11 +214,17 @@ CWsz& CWsz::operator=(const std::wstring& text) {
 
 // --- CWszArray ----------------------------------------------------------------
 
-void CWszArray::append(const wchar_t* text) { m_items.emplace_back(text ? text : L""); }
+void CWszArray::append(const wchar_t* text) {
+    m_items.emplace_back(text ? text : L"");
+}
 
-void CWszArray::append(const std::wstring& text) { m_items.push_back(text); }
+void CWszArray::append(const std::wstring& text) {
+    m_items.push_back(text);
+}
 
-void CWszArray::append(const CWsz& text) { m_items.push_back(text.str()); }
+void CWszArray::append(const CWsz& text) {
+    m_items.push_back(text.str());
+}
 
 int CWszArray::find(const wchar_t* text) const {
     const wchar_t* wanted = text ? text : L"";
@@ -242,7 +248,9 @@ const wchar_t* CWszArray::wszAt(int index) const {
 
 // --- CByteBuffer ------------------------------------------------------------------
 
-CByteBuffer::CByteBuffer(const void* bytes, std::size_t length) { setData(bytes, length); }
+CByteBuffer::CByteBuffer(const void* bytes, std::size_t length) {
+    setData(bytes, length);
+}
 
 void CByteBuffer::setData(const void* bytes, std::size_t length) {
     if (!bytes || length == 0) {

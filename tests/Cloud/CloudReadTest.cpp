@@ -60,13 +60,8 @@ TEST_F(CloudClientTest, EmptyPathPartsMakeNoRequest) {
 
 TEST_F(CloudClientTest, PathPartsAreEncodedAsOneSegmentEach) {
     const std::pair<std::wstring, std::string> cases[] = {
-        {L"a/b", "a%2Fb"},
-        {L"a?b=1", "a%3Fb%3D1"},
-        {L"50%", "50%25"},
-        {L"x y", "x%20y"},
-        {L"a#b", "a%23b"},
-        {L"项目", "%E9%A1%B9%E7%9B%AE"},
-        {L"Az09-._~", "Az09-._~"},
+        {L"a/b", "a%2Fb"}, {L"a?b=1", "a%3Fb%3D1"},         {L"50%", "50%25"},         {L"x y", "x%20y"},
+        {L"a#b", "a%23b"}, {L"项目", "%E9%A1%B9%E7%9B%AE"}, {L"Az09-._~", "Az09-._~"},
     };
     for (const auto& [part, encoded] : cases) {
         SCOPED_TRACE(encoded);
@@ -111,9 +106,9 @@ TEST_F(CloudClientTest, GetCloudSystemChangeDataReturnsTheRows) {
 
 TEST_F(CloudClientTest, DefaultTemplateFollowsTheEnvironment) {
     const std::pair<std::wstring, std::string> cases[] = {
-        {L"production", "182943227345633280"},  {L"productionstg", "182943227345633280"},
-        {L"Production", "159254153455992832"},  {L"productionstg2", "159254153455992832"},
-        {L"test", "159254153455992832"},        {L"", "159254153455992832"},
+        {L"production", "182943227345633280"}, {L"productionstg", "182943227345633280"},
+        {L"Production", "159254153455992832"}, {L"productionstg2", "159254153455992832"},
+        {L"test", "159254153455992832"},       {L"", "159254153455992832"},
     };
     for (const auto& [env, templateId] : cases) {
         SCOPED_TRACE(tesk::StringUtil::ToUtf8(env));
@@ -162,8 +157,9 @@ TEST_F(CloudClientTest, TemplateRowKeyLooksAtTheCodeOnly) {
 TEST_F(CloudClientTest, NonAsciiTextRoundTrips) {
     DuvoVersionUtils::SetProductVersion(L"版本 2.4");
     m_server.Enqueue(ScriptedResponse::Json(
-        Envelope("10000", "{\"add\":{\"PipeSystemType\":[{\"systemType\":\"\xE7\xBB\x99\xE6\xB0\xB4\xE7\xB3\xBB\xE7\xBB"
-                          "\x9F\"}]}}")));
+        Envelope("10000",
+                 "{\"add\":{\"PipeSystemType\":[{\"systemType\":\"\xE7\xBB\x99\xE6\xB0\xB4\xE7\xB3\xBB\xE7\xBB"
+                 "\x9F\"}]}}")));
     web::json::value data;
     ASSERT_TRUE(Client().GetCloudData(L"项目", 1, data));
     EXPECT_EQ(JsonToWide(data.at("add").at("PipeSystemType").at(0).at("systemType")), L"给水系统");

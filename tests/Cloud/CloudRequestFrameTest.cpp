@@ -93,15 +93,31 @@ TEST_F(CloudClientTest, EachReadSendsItsMethodPathHeadersAndBody) {
     m_server.AnswerPath("/api/ReadProjectToTemplate/proj-1",
                         ScriptedResponse::Json(Envelope("10000", R"({"rows":[{"rowKey":"k"}]})")));
     const HeaderCase cases[] = {
-        {"GetVersion", [](auto& c) { int v = 0; c.GetVersion(L"proj-1", v); }, "POST", "/api/GetVersion/proj-1", true,
-         false, nullptr},
-        {"GetCloudData", [](auto& c) { web::json::value d; c.GetCloudData(L"proj-1", 0, d); }, "POST",
-         "/api/DownloadVersion/proj-1/0", true, true, R"({"duvo_version":"2.4.0"})"},
-        {"GetCloudSystemChangeData", [](auto& c) { web::json::value d; c.GetCloudSystemChangeData(L"ds-1", d); },
+        {"GetVersion",
+         [](auto& c) {
+             int v = 0;
+             c.GetVersion(L"proj-1", v);
+         },
+         "POST", "/api/GetVersion/proj-1", true, false, nullptr},
+        {"GetCloudData",
+         [](auto& c) {
+             web::json::value d;
+             c.GetCloudData(L"proj-1", 0, d);
+         },
+         "POST", "/api/DownloadVersion/proj-1/0", true, true, R"({"duvo_version":"2.4.0"})"},
+        {"GetCloudSystemChangeData",
+         [](auto& c) {
+             web::json::value d;
+             c.GetCloudSystemChangeData(L"ds-1", d);
+         },
          "GET", "/api/workunit/downloadData/ds-1", true, true, nullptr},
-        {"ApplyDefaultProjectSettingTemplate", [](auto& c) { c.ApplyDefaultProjectSettingTemplate(L"proj-1"); },
-         "POST", "/api/useTemplateForDesktop/159254153455992832/proj-1", true, true, nullptr},
-        {"GetProjectTemplateRowKey", [](auto& c) { std::wstring k; c.GetProjectTemplateRowKey(L"proj-1", k); },
+        {"ApplyDefaultProjectSettingTemplate", [](auto& c) { c.ApplyDefaultProjectSettingTemplate(L"proj-1"); }, "POST",
+         "/api/useTemplateForDesktop/159254153455992832/proj-1", true, true, nullptr},
+        {"GetProjectTemplateRowKey",
+         [](auto& c) {
+             std::wstring k;
+             c.GetProjectTemplateRowKey(L"proj-1", k);
+         },
          "POST", "/api/ReadProjectToTemplate/proj-1", false, false, nullptr},
     };
     for (const auto& c : cases) {

@@ -110,8 +110,8 @@ TEST(CloudTablePairs, SendOrderCoversEveryTargetOnce) {
     EXPECT_EQ(names(Kind::CircuitTemplate), (V{L"CircuitTemplate"}));
 
     // Whatever the mapping answers must be in the send order, or it would never go out.
-    const Kind kinds[] = {Kind::SystemType, Kind::MEPMaterialSerie, Kind::Material, Kind::SizeModule,
-                          Kind::MEPMaterialSerieGroup, Kind::CircuitTemplate};
+    const Kind kinds[] = {Kind::SystemType, Kind::MEPMaterialSerie,      Kind::Material,
+                          Kind::SizeModule, Kind::MEPMaterialSerieGroup, Kind::CircuitTemplate};
     for (Kind kind : kinds) {
         const auto order = GetCloudSendOrder(kind);
         for (int mep = 0; mep <= 7; ++mep)

@@ -57,6 +57,8 @@ inline std::string Envelope(const std::string& code, const std::string& dataJson
     return "{\"code\":\"" + code + "\",\"data\":" + dataJson + "}";
 }
 
-inline web::json::value ParseJson(const std::string& text) { return web::json::value::parse(text); }
+inline web::json::value ParseJson(const std::string& text) {
+    return web::json::value::parse(text);
+}
 
 }  // namespace duvo::test

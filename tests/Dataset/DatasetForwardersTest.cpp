@@ -64,7 +64,7 @@ protected:
 
 TEST_F(DatasetForwardersTest, ComponentIdsAreRenamedInTheComponentDatabaseOnly) {
     ASSERT_TRUE(WriteComponentDb(m_dir.File("component.db"), {{L"E1", L"ELB", 1, 2001, L"弯头", L"T1", {}},
-                                                               {L"E2", L"ELB", 1, 2002, L"弯头", L"T1", {}}}));
+                                                              {L"E2", L"ELB", 1, 2002, L"弯头", L"T1", {}}}));
     ASSERT_TRUE(WriteComponentDb(m_dir.File("combined.db"), {{L"E1", L"ELB", 1, 2001, L"弯头", L"T1", {}}}));
 
     std::map<std::wstring, std::wstring> componentIds{{L"E1", L"E9"}};

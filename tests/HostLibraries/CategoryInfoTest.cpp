@@ -16,7 +16,9 @@ namespace {
 
 using CategoryHandle = tesk::OwnerPtr<IDuvoCategoryInfo>;
 
-std::wstring Wide(const std::filesystem::path& path) { return tesk::StringUtil::FromUtf8(path.string()); }
+std::wstring Wide(const std::filesystem::path& path) {
+    return tesk::StringUtil::FromUtf8(path.string());
+}
 
 std::wstring WriteFile(const test::TempDir& dir, const std::string& name, const std::string& text) {
     std::ofstream(dir.File(name), std::ios::binary) << text;
@@ -91,8 +93,7 @@ TEST_F(CategoryData, DefaultFileComesFromTheEnvironmentOrBesideTheLibrary) {
 
     DuvoCategoryInfoUtilsHandler::Reset();
     const std::filesystem::path beside = std::filesystem::path(DUVO_BINARY_DIR) / "bin" / "data" / "categories.txt";
-    EXPECT_EQ(std::filesystem::path(tesk::StringUtil::ToUtf8(DuvoCategoryInfoUtilsHandler::DefaultDataPath())),
-              beside);
+    EXPECT_EQ(std::filesystem::path(tesk::StringUtil::ToUtf8(DuvoCategoryInfoUtilsHandler::DefaultDataPath())), beside);
     utils = DuvoCategoryInfoUtilsHandler::Get().GetUtils();
     ASSERT_NE(utils, nullptr);
     EXPECT_TRUE(utils->HasCategory(L"16301000"));
@@ -175,11 +176,11 @@ TEST_F(CategoryData, UnusableFilesGiveNoUtilities) {
 
 TEST_F(CategoryData, FaultyEntriesAndParentCyclesAreLeftOut) {
     const std::string text = std::string(kSmallTree) +
-                             "category|P1|2||重复|Duplicate\n"          // code already taken
-                             "category|X1|9||无专业|No discipline\n"    // discipline not listed
-                             "category|X2|2|NOPE|无上级|No parent\n"    // parent missing
-                             "category|X3|3|P1|跨专业|Cross\n"          // parent of another discipline
-                             "category|X4|2|X4|自身|Self\n"             // its own parent
+                             "category|P1|2||重复|Duplicate\n"        // code already taken
+                             "category|X1|9||无专业|No discipline\n"  // discipline not listed
+                             "category|X2|2|NOPE|无上级|No parent\n"  // parent missing
+                             "category|X3|3|P1|跨专业|Cross\n"        // parent of another discipline
+                             "category|X4|2|X4|自身|Self\n"           // its own parent
                              "category|X5|2|X6|环甲|Cycle A\n"
                              "category|X6|2|X5|环乙|Cycle B\n"
                              "category|X7|2|X6|环下|Below cycle\n"

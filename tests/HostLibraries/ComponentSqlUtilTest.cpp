@@ -96,8 +96,8 @@ TEST_F(ComponentDb, ReadOneComponentGivesTheAskedVersionsOfOnePublishedComponent
 TEST_F(ComponentDb, ReadComponentListFillsOneEntryPerCategory) {
     std::map<std::wstring, Handles> byCode;
     byCode[L"FIT"].push_back(tesk::MakeOwner<DuvoProjectSettingComponent>(L"kept", L"FIT"));
-    ASSERT_TRUE(DuvoComponentSqlUtil::ReadComponentList(m_db, {&m_fittings, nullptr, &m_valves, &m_elbows45}, byCode,
-                                                        false));
+    ASSERT_TRUE(
+        DuvoComponentSqlUtil::ReadComponentList(m_db, {&m_fittings, nullptr, &m_valves, &m_elbows45}, byCode, false));
     ASSERT_EQ(byCode.size(), 3u);
     EXPECT_EQ(Ids(byCode.at(L"FIT")), (std::vector<std::wstring>{L"kept", L"F1"}));
     EXPECT_EQ(Ids(byCode.at(L"VALVE")), std::vector<std::wstring>{L"V1"});

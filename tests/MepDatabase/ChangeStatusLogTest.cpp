@@ -21,8 +21,8 @@ TEST(ChangeStatusLogPath, StatusGoesBeforeTheLastDotOfTheFileName) {
     for (const Case& c : {Case{L"/p/settings.db", L"/p/settings_Status.db"}, Case{L"a.b.db", L"a.b_Status.db"},
                           Case{L"/p/a.v2/settings", L"/p/a.v2/settings_Status"},
                           Case{L"C:\\p.q\\settings.zset", L"C:\\p.q\\settings_Status.zset"},
-                          Case{L"C:\\p.q\\settings", L"C:\\p.q\\settings_Status"}, Case{L"settings", L"settings_Status"},
-                          Case{L"/p/.db", L"/p/_Status.db"}}) {
+                          Case{L"C:\\p.q\\settings", L"C:\\p.q\\settings_Status"},
+                          Case{L"settings", L"settings_Status"}, Case{L"/p/.db", L"/p/_Status.db"}}) {
         EXPECT_EQ(LocalChangeStatusPath(c.data), c.log);
     }
 }
@@ -129,8 +129,8 @@ TEST_F(ChangeStatusLogTest, Transitions) {
                                         << c.status);
         std::filesystem::remove(m_dir.File("settings_Status.db"));
         if (c.seedRecord) Seed(c.seeded, kOldType, kOldDiscipline);
-        EXPECT_TRUE(MepTabulaUtil::WriteLocalChangeStatus(m_data, m_ddt, "SYS", L"s1", c.status, kNewType,
-                                                          kNewDiscipline));
+        EXPECT_TRUE(
+            MepTabulaUtil::WriteLocalChangeStatus(m_data, m_ddt, "SYS", L"s1", c.status, kNewType, kNewDiscipline));
         EXPECT_EQ(Entry(), c.expected);
     }
 }

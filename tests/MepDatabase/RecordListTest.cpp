@@ -101,8 +101,8 @@ TEST_F(RecordListFile, ItemListsKeepAtMostThreeHundredItems) {
 
         Read([&](CTabula& tb) {
             std::vector<Entry> back;
-            const RecordListRead read =
-                ReadRecordItemList(&tb, kEntries, kEntrySize, [&](const RecordItemReader& r) { back.push_back(decodeEntry(r)); });
+            const RecordListRead read = ReadRecordItemList(
+                &tb, kEntries, kEntrySize, [&](const RecordItemReader& r) { back.push_back(decodeEntry(r)); });
             EXPECT_EQ(read, c.stored ? RecordListRead::Items : RecordListRead::Absent);
             EXPECT_EQ(tb.hasField(kEntries), c.stored > 0);
             EXPECT_EQ(back, std::vector<Entry>(entries.begin(), entries.begin() + static_cast<long>(c.stored)));
@@ -132,7 +132,8 @@ TEST_F(RecordListFile, FloatListsKeepAtMostThreeHundredValues) {
 TEST_F(RecordListFile, ListOfAnyRangeAndTrailingPartialItemIsDropped) {
     const std::array<std::int16_t, 3> values{7, -8, 9};
     Update([&](CTabula& tb) {
-        EXPECT_TRUE(WriteRecordItemList(&tb, 1612, 8, values, [](RecordItemWriter& w, std::int16_t v) { w.Int16(0, v); }));
+        EXPECT_TRUE(
+            WriteRecordItemList(&tb, 1612, 8, values, [](RecordItemWriter& w, std::int16_t v) { w.Int16(0, v); }));
     });
     Read([&](CTabula& tb) {
         std::vector<std::int16_t> back;

@@ -6,7 +6,9 @@
 
 namespace duvo::test {
 
-std::wstring ProjectDdt() { return tesk::StringUtil::FromUtf8(SourcePath("data/MepDataSet.ddt").string()); }
+std::wstring ProjectDdt() {
+    return tesk::StringUtil::FromUtf8(SourcePath("data/MepDataSet.ddt").string());
+}
 
 std::wstring WriteTextFile(const TempDir& dir, const std::string& name, const std::string& text) {
     std::ofstream(dir.File(name), std::ios::binary) << text;

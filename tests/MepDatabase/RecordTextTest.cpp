@@ -39,17 +39,15 @@ TEST_P(WideToAnsiCases, WritesTerminatedTextCutBetweenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     RecordText, WideToAnsiCases,
-    ::testing::Values(
-        AnsiCase{"Ascii", L"DN15", 8, {'D', 'N', '1', '5', 0}, false},
-        AnsiCase{"GbkFitsExactly", L"管道", 5, {0xB9, 0xDC, 0xB5, 0xC0, 0}, false},
-        // Room for 5 bytes: the third character would need bytes 5 and 6.
-        AnsiCase{"CutBeforeSplitCharacter", L"管道材料", 6, {0xB9, 0xDC, 0xB5, 0xC0, 0}, true},
-        AnsiCase{"CutAsciiThenGbk", L"DN15管", 6, {'D', 'N', '1', '5', 0}, true},
-        AnsiCase{"CutAscii", L"abcdef", 4, {'a', 'b', 'c', 0}, true},
-        AnsiCase{"OnlyTerminatorFits", L"管", 1, {0}, true},
-        AnsiCase{"EmptyText", L"", 4, {0}, false},
-        AnsiCase{"NullText", nullptr, 4, {0}, false},
-        AnsiCase{"ZeroSizeWritesNothing", L"abc", 0, {}, false}),
+    ::testing::Values(AnsiCase{"Ascii", L"DN15", 8, {'D', 'N', '1', '5', 0}, false},
+                      AnsiCase{"GbkFitsExactly", L"管道", 5, {0xB9, 0xDC, 0xB5, 0xC0, 0}, false},
+                      // Room for 5 bytes: the third character would need bytes 5 and 6.
+                      AnsiCase{"CutBeforeSplitCharacter", L"管道材料", 6, {0xB9, 0xDC, 0xB5, 0xC0, 0}, true},
+                      AnsiCase{"CutAsciiThenGbk", L"DN15管", 6, {'D', 'N', '1', '5', 0}, true},
+                      AnsiCase{"CutAscii", L"abcdef", 4, {'a', 'b', 'c', 0}, true},
+                      AnsiCase{"OnlyTerminatorFits", L"管", 1, {0}, true}, AnsiCase{"EmptyText", L"", 4, {0}, false},
+                      AnsiCase{"NullText", nullptr, 4, {0}, false},
+                      AnsiCase{"ZeroSizeWritesNothing", L"abc", 0, {}, false}),
     [](const ::testing::TestParamInfo<AnsiCase>& param) { return std::string(param.param.name); });
 
 TEST(RecordText, FreeAndMemberWideToAnsiAgree) {

@@ -12,7 +12,7 @@ TEST(GuidUtils, FreshIdsAreDistinctAndWellFormed) {
         ASSERT_EQ(id.size(), 36u);
         EXPECT_EQ(id[8], L'-');
         EXPECT_EQ(id.find_first_not_of(L"0123456789abcdef-"), std::wstring::npos);
-        EXPECT_EQ(id[14], L'4');                                   // random version
+        EXPECT_EQ(id[14], L'4');                                            // random version
         EXPECT_NE(std::wstring(L"89ab").find(id[19]), std::wstring::npos);  // RFC variant
         EXPECT_TRUE(seen.insert(id).second);
     }

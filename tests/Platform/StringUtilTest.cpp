@@ -16,9 +16,11 @@ TEST(StringUtil, InvalidUtf8IsReplacedNotThrown) {
         std::wstring expected;
     };
     const Case cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},          // stray byte
-        {"\xE6\xB0", L"\uFFFD\uFFFD"},        // truncated sequence
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},        // overlong form
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},                            // stray byte
+        {"\xE6\xB0", L"\uFFFD\uFFFD"},            // truncated sequence
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong form
         {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
         {"", L""},
     };

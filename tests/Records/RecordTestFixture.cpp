@@ -5,8 +5,11 @@
 
 namespace duvo::test {
 
-RecordTest::RecordTest() : m_dataPath(m_dir.WFile("settings.zset")), m_ddtPath(duvo::DataSetFilePath::DUVODDTFilePath) {}
+RecordTest::RecordTest()
+    : m_dataPath(m_dir.WFile("settings.zset")), m_ddtPath(duvo::DataSetFilePath::DUVODDTFilePath) {}
 
-std::wstring RecordTest::StatusPath() const { return duvo::LocalChangeStatusPath(m_dataPath); }
+std::wstring RecordTest::StatusPath() const {
+    return duvo::LocalChangeStatusPath(m_dataPath);
+}
 
 }  // namespace duvo::test

@@ -175,7 +175,9 @@ TEST_F(SizeModuleRecordsTest, EveryKindRoundTripsThroughTheFile) {
              EXPECT_EQ(m.GetMaterial(), nullptr);
          }},
         {"conduit", MEPObjectType_Conduit, MEPDiscipline_Electrical,
-         [](IProjectSettingSizeModule& m) { m.AddPipeSize({16.0f, 20.0f, 20.0f, 2.0f}); },
+         [](IProjectSettingSizeModule& m) {
+             m.AddPipeSize({16.0f, 20.0f, 20.0f, 2.0f});
+         },
          [](const IProjectSettingSizeModule& m) {
              EXPECT_EQ(m.GetDisciplineId(), MEPDiscipline_Electrical);
              ASSERT_EQ(m.GetPipeSizeList().size(), 1u);
@@ -218,8 +220,8 @@ TEST_F(SizeModuleRecordsTest, EveryKindRoundTripsThroughTheFile) {
         EXPECT_EQ(list[0]->GetName(), module->GetName());
         EXPECT_EQ(list[0]->GetMEPType(), c.type);
         c.check(*list[0]);
-        EXPECT_EQ(Note("PSI", module->GetId()), (LogNote{1, static_cast<short>(c.type),
-                                                          static_cast<short>(module->GetDisciplineId())}));
+        EXPECT_EQ(Note("PSI", module->GetId()),
+                  (LogNote{1, static_cast<short>(c.type), static_cast<short>(module->GetDisciplineId())}));
     }
 }
 
@@ -280,8 +282,7 @@ TEST_F(SizeModuleRecordsTest, ItemsAreStoredInTheirFixedLayouts) {
     ASSERT_TRUE(OnRecord(DataPath(), "PSI", duct->GetId(), [](CTabula& tb) {
         CByteBuffer bytes;
         ASSERT_TRUE(tb.getBinaryArray(1615, bytes));
-        EXPECT_EQ(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.dataLen()),
-                  FloatBytes({100.0f, 1.5f}));
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.data(), bytes.data() + bytes.dataLen()), FloatBytes({100.0f, 1.5f}));
         EXPECT_FALSE(tb.hasField(1504));
     }));
     ASSERT_TRUE(OnRecord(DataPath(), "PSI", tray->GetId(), [](CTabula& tb) {
@@ -421,8 +422,8 @@ TEST_F(SizeModuleRecordsTest, AMaterialWithoutIdGetsOneRecordThatRewritesReuse) 
     EXPECT_FALSE(materialId.empty());
     EXPECT_FALSE(OnRecord(DataPath(), "MTS", L"", [](CTabula&) {}));
     std::vector<tesk::OwnerPtr<IProjectSettingMaterial>> materials;
-    ASSERT_TRUE(MepTabulaUtil::ReadMaterialList(DataPath(), DdtPath(), MEPObjectType_Pipe, MEPDiscipline_Plumbing,
-                                                materials));
+    ASSERT_TRUE(
+        MepTabulaUtil::ReadMaterialList(DataPath(), DdtPath(), MEPObjectType_Pipe, MEPDiscipline_Plumbing, materials));
     ASSERT_EQ(materials.size(), 1u);
     EXPECT_EQ(materials[0]->GetId(), materialId);
     EXPECT_EQ(materials[0]->GetName(), L"Iron");

@@ -39,7 +39,9 @@ field 1200 long  LocalVersion
 field 1617 block 12 LastUpdateTimePoint
 )";
 
-Fixture::Fixture() { m_def = writeDefinition("test.ddt", kDefinitionText); }
+Fixture::Fixture() {
+    m_def = writeDefinition("test.ddt", kDefinitionText);
+}
 
 std::wstring Fixture::writeDefinition(const std::string& name, const std::string& text) const {
     writeAll(m_dir.File(name), text);
@@ -115,7 +117,8 @@ std::string Helper::line(std::chrono::milliseconds waitFor) {
             m_buffer.erase(0, nl + 1);
             return l;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return "";
         pollfd p{m_out, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -17,7 +17,7 @@ namespace tabkit_test {
 // Field ids of the test definition (class AAA unless said).
 enum : short {
     F_BYTE = 1001,
-    F_KIND = 1101,   // short in AAA, long in BBB
+    F_KIND = 1101,  // short in AAA, long in BBB
     F_TYPE = 1104,
     F_DISC = 1181,
     F_LONG = 1200,
@@ -25,7 +25,7 @@ enum : short {
     F_FLOATS = 1302,
     F_DOUBLE = 1401,
     F_NAME = 1501,
-    F_REF = 1502,    // object id of a BBB record
+    F_REF = 1502,  // object id of a BBB record
     F_TEXTS = 1607,
     F_ITEMS = 1611,  // 106-byte items
     F_SMALL = 1612,  // 4-byte items

@@ -83,15 +83,17 @@ std::vector<Case> cases() {
     }
     for (std::uint32_t bits : {0u, 0x80000000u /* -0 */, 0x7FC12345u /* NaN payload */, 0xFFA00001u /* signalling */,
                                0x00000001u /* denormal */, 0x7F800000u /* inf */, floatBits(3.14159f)}) {
-        v.push_back({"float bits " + std::to_string(bits), [bits](CTabula& t) { return t.setFloat(F_FLOAT, floatOf(bits)); },
+        v.push_back({"float bits " + std::to_string(bits),
+                     [bits](CTabula& t) { return t.setFloat(F_FLOAT, floatOf(bits)); },
                      [bits](CTabula& t) {
                          float got = 1.0f;
                          ASSERT_TRUE(t.getFloat(F_FLOAT, got));
                          EXPECT_EQ(floatBits(got), bits);
                      }});
     }
-    for (std::uint64_t bits : std::initializer_list<std::uint64_t>{0ull, 0x8000000000000000ull, 0x7FF8DEADBEEF0001ull, 0xFFF0000000000001ull,
-                               0x0000000000000001ull, doubleBits(45678.123456789)}) {
+    for (std::uint64_t bits :
+         std::initializer_list<std::uint64_t>{0ull, 0x8000000000000000ull, 0x7FF8DEADBEEF0001ull, 0xFFF0000000000001ull,
+                                              0x0000000000000001ull, doubleBits(45678.123456789)}) {
         v.push_back({"double bits " + std::to_string(bits),
                      [bits](CTabula& t) { return t.setDouble(F_DOUBLE, doubleOf(bits)); },
                      [bits](CTabula& t) {
@@ -100,9 +102,12 @@ std::vector<Case> cases() {
                          EXPECT_EQ(doubleBits(got), bits);
                      }});
     }
-    const std::vector<std::wstring> texts = {
-        L"", L"plain", L"\u7BA1\u9053\u7CFB\u7EDF \u00E9\u00FC", L"emoji \U0001F600 end", std::wstring(5000, L'x'),
-        std::wstring(L"embedded\0zero", 13)};
+    const std::vector<std::wstring> texts = {L"",
+                                             L"plain",
+                                             L"\u7BA1\u9053\u7CFB\u7EDF \u00E9\u00FC",
+                                             L"emoji \U0001F600 end",
+                                             std::wstring(5000, L'x'),
+                                             std::wstring(L"embedded\0zero", 13)};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::wstring text = texts[i];
         v.push_back({"text " + std::to_string(i), [text](CTabula& t) { return t.setWsz(F_NAME, text); },
@@ -123,7 +128,8 @@ std::vector<Case> cases() {
         v.push_back({"text array " + std::to_string(n),
                      [n](CTabula& t) {
                          CWszArray a;
-                         for (int i = 0; i < n; ++i) a.append(i % 7 == 3 ? std::wstring() : L"name " + std::to_wstring(i));
+                         for (int i = 0; i < n; ++i)
+                             a.append(i % 7 == 3 ? std::wstring() : L"name " + std::to_wstring(i));
                          return t.setWszArray(F_TEXTS, a, -1);
                      },
                      [n](CTabula& t) {
@@ -147,7 +153,8 @@ std::vector<Case> cases() {
                          ASSERT_TRUE(t.getBinaryArray(F_ITEMS, buf, count));
                          EXPECT_EQ(count, n);
                          ASSERT_EQ(buf.dataLen(), n * 106);
-                         EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(buf.dataLen())),
+                         EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()),
+                                               static_cast<std::size_t>(buf.dataLen())),
                                    bytes);
                          EXPECT_EQ(buf.dataLen() / t.getItemSize(F_ITEMS), n);
                      }});
@@ -161,7 +168,8 @@ std::vector<Case> cases() {
                          long count = -1;
                          ASSERT_TRUE(t.getBinaryArray(F_SMALL, buf, count));
                          EXPECT_EQ(count, 300);
-                         EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(buf.dataLen())),
+                         EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()),
+                                               static_cast<std::size_t>(buf.dataLen())),
                                    bytes);
                      }});
     }
@@ -181,7 +189,8 @@ std::vector<Case> cases() {
         v.push_back({"float array " + std::to_string(n),
                      [n](CTabula& t) {
                          std::vector<float> f(static_cast<std::size_t>(n));
-                         for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)] = i == 1 ? floatOf(0x7FC00ABCu) : i * 0.25f - 3.0f;
+                         for (int i = 0; i < n; ++i)
+                             f[static_cast<std::size_t>(i)] = i == 1 ? floatOf(0x7FC00ABCu) : i * 0.25f - 3.0f;
                          return t.setFloatArray(F_FLOATS, f.data(), n);
                      },
                      [n](CTabula& t) {
@@ -392,7 +401,7 @@ TEST(TabulaFields, UndeclaredFieldsAndWrongTypesAnswerFalse) {
     EXPECT_FALSE(tb.setBinaryArray(F_BLOCK, "0123456789ab", 1, 0));
     EXPECT_FALSE(tb.setBinaryArray(F_ITEMS, "x", 1, 5));  // item size differs from the declared 106
     EXPECT_FALSE(tb.setBinary(F_BLOCK, "0123456789ab", 11));
-    EXPECT_FALSE(tb.setLong(F_LONG, 5000000000L));       // outside 32 bits
+    EXPECT_FALSE(tb.setLong(F_LONG, 5000000000L));  // outside 32 bits
     ASSERT_TRUE(tb.setShort(F_KIND, 3));
     int l = 7;
     EXPECT_FALSE(tb.getLong(F_KIND, l));

@@ -81,21 +81,21 @@ TEST(TabulaFiles, DefinitionFileMissingOrMalformedFailsTheOpen) {
     EXPECT_EQ(tb.getLastError(), TB_ERR_DEFINITION_MISSING);
     EXPECT_FALSE(fs::exists(fx.path("a.db")));
     const char* bad[] = {
-        "",                                        // no class
-        "# only a comment\n",                      //
-        "field 1200 long\n",                       // field before class
-        "class AB\n",                              // code too short
-        "class ABCD\n",                            // code too long
-        "class AAA\nfield 1200 int\n",             // unknown type
-        "class AAA\nfield x long\n",               // bad id
-        "class AAA\nfield 70000 long\n",           // id out of range
-        "class AAA\nfield 1611 items\n",           // items without size
-        "class AAA\nfield 1617 block 0\n",         // zero size
-        "class AAA\nfield 1617 block twelve\n",    //
+        "",                                                // no class
+        "# only a comment\n",                              //
+        "field 1200 long\n",                               // field before class
+        "class AB\n",                                      // code too short
+        "class ABCD\n",                                    // code too long
+        "class AAA\nfield 1200 int\n",                     // unknown type
+        "class AAA\nfield x long\n",                       // bad id
+        "class AAA\nfield 70000 long\n",                   // id out of range
+        "class AAA\nfield 1611 items\n",                   // items without size
+        "class AAA\nfield 1617 block 0\n",                 // zero size
+        "class AAA\nfield 1617 block twelve\n",            //
         "class AAA\nfield 1200 long\nfield 1200 short\n",  // same id, two types in one class
-        "class AAA\nrecord 12\n",                  // unknown keyword
-        "class AAA\nfield 1200\n",                 // no type
-        "class AAA\nfield 1501 text \xff\xfe\n",   // not UTF-8
+        "class AAA\nrecord 12\n",                          // unknown keyword
+        "class AAA\nfield 1200\n",                         // no type
+        "class AAA\nfield 1501 text \xff\xfe\n",           // not UTF-8
     };
     for (const char* text : bad) {
         const std::wstring def = fx.writeDefinition("bad.ddt", text);
@@ -138,8 +138,9 @@ TEST(TabulaFiles, AFileThatIsNotOursFailsAndIsNeverWritten) {
         {"lookalike.db",
          [](const fs::path& p) {
              // Our tables, without our marker in the header.
-             makeForeignSqlite(p, "CREATE TABLE tabkit_meta(key TEXT PRIMARY KEY, value TEXT);"
-                                  "INSERT INTO tabkit_meta VALUES('format','tabkit-records-1');");
+             makeForeignSqlite(p,
+                               "CREATE TABLE tabkit_meta(key TEXT PRIMARY KEY, value TEXT);"
+                               "INSERT INTO tabkit_meta VALUES('format','tabkit-records-1');");
          }},
         {"appid-only.db",
          [](const fs::path& p) { makeForeignSqlite(p, "PRAGMA application_id=1413630769; CREATE TABLE t(a);"); }},

@@ -40,7 +40,7 @@ TEST(TabulaRecords, CreateMakesTheRecordExistAtOnce) {
     ASSERT_TRUE(tb.createRec("000", "FileHeader"));
     EXPECT_TRUE(tb.existRec("000", L"FileHeader"));
     ASSERT_TRUE(tb.getNmbOfRecs(n));
-    EXPECT_EQ(n, 3);  // all classes
+    EXPECT_EQ(n, 3);                        // all classes
     ASSERT_TRUE(tb.createRec("AAA", L""));  // an empty id is an id too
     EXPECT_TRUE(tb.existRec("AAA", L""));
 }

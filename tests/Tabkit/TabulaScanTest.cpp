@@ -17,8 +17,12 @@ std::wstring currentId(CTabula& tb) {
     return tb.getObjId(id) ? id.str() : L"<none>";
 }
 
-std::wstring aId(int i) { return L"a" + std::to_wstring(i); }
-std::wstring bId(int i) { return L"b" + std::to_wstring(i); }
+std::wstring aId(int i) {
+    return L"a" + std::to_wstring(i);
+}
+std::wstring bId(int i) {
+    return L"b" + std::to_wstring(i);
+}
 
 // Twelve AAA records (kind i % 3, discipline 1 + i % 2, referencing BBB i % 4)
 // and four BBB records.
@@ -177,13 +181,13 @@ TEST_F(TabulaScan, DeletesDuringAScanNeitherSkipNorRepeatTheOthers) {
         const std::wstring self = currentId(tb);
         seen.push_back(self);
         if (self == aId(2)) {
-            ASSERT_TRUE(tb.deleteRec("AAA", self));     // the current one
-            ASSERT_TRUE(tb.deleteRec("AAA", aId(5)));   // one ahead
-            ASSERT_TRUE(tb.deleteRec("AAA", aId(0)));   // one behind
+            ASSERT_TRUE(tb.deleteRec("AAA", self));    // the current one
+            ASSERT_TRUE(tb.deleteRec("AAA", aId(5)));  // one ahead
+            ASSERT_TRUE(tb.deleteRec("AAA", aId(0)));  // one behind
         }
     }
-    EXPECT_EQ(seen, (std::vector<std::wstring>{aId(0), aId(1), aId(2), aId(3), aId(4), aId(6), aId(7), aId(8),
-                                                aId(9), aId(10), aId(11)}));
+    EXPECT_EQ(seen, (std::vector<std::wstring>{aId(0), aId(1), aId(2), aId(3), aId(4), aId(6), aId(7), aId(8), aId(9),
+                                               aId(10), aId(11)}));
     EXPECT_EQ(scanAll(tb, "AAA").size(), 9u);
 }
 

@@ -38,15 +38,24 @@ std::string Trim(const std::string& text) {
 
 const char* ReasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -64,7 +73,9 @@ std::optional<std::string> RecordedRequest::Header(const std::string& name) cons
     return std::nullopt;
 }
 
-std::string RecordedRequest::Path() const { return target.substr(0, target.find('?')); }
+std::string RecordedRequest::Path() const {
+    return target.substr(0, target.find('?'));
+}
 
 ScriptedResponse ScriptedResponse::Json(std::string body, int status) {
     ScriptedResponse response;
@@ -131,9 +142,13 @@ LoopbackHttpServer::~LoopbackHttpServer() {
         if (worker.joinable()) worker.join();
 }
 
-std::string LoopbackHttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string LoopbackHttpServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
-std::wstring LoopbackHttpServer::WideBaseUrl() const { return tesk::StringUtil::FromUtf8(BaseUrl()); }
+std::wstring LoopbackHttpServer::WideBaseUrl() const {
+    return tesk::StringUtil::FromUtf8(BaseUrl());
+}
 
 void LoopbackHttpServer::Enqueue(ScriptedResponse response) {
     std::lock_guard lock(m_mutex);

@@ -26,9 +26,13 @@ std::vector<std::wstring> RecordingScope::WarningMessages() const {
     return messages;
 }
 
-std::vector<std::wstring> RecordingScope::LogLines() const { return tesk::LogManager::Recorded(); }
+std::vector<std::wstring> RecordingScope::LogLines() const {
+    return tesk::LogManager::Recorded();
+}
 
-std::vector<tesk::Notification> RecordingScope::Notifications() const { return tesk::NotificationUtils::Recorded(); }
+std::vector<tesk::Notification> RecordingScope::Notifications() const {
+    return tesk::NotificationUtils::Recorded();
+}
 
 void RecordingScope::Clear() {
     tesk::DebugMessageMgr::GetDebugMessageMgr().ClearRecorded();

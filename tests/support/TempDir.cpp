@@ -18,7 +18,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-std::wstring TempDir::WFile(const std::string& name) const { return tesk::StringUtil::FromUtf8(File(name).string()); }
+std::wstring TempDir::WFile(const std::string& name) const {
+    return tesk::StringUtil::FromUtf8(File(name).string());
+}
 
 std::filesystem::path SourcePath(const std::string& relative) {
     const char* root = std::getenv("DUVO_SOURCE_DIR");

@@ -6,11 +6,11 @@
 #include "DuvoProjectSettingMaterial.h"
 #include "ProjectSettingMEPMaterialSerieGroup.h"
 
+#include "DuvoProjectSettingCircuitTemplate.h"
 #include "DuvoProjectSettingSizeModule.h"
 #include "ProjectSettingConnectionSerie.h"
 #include "ProjectSettingMEPMaterialSerie.h"
 #include "ProjectSettingSystemType.h"
-#include "DuvoProjectSettingCircuitTemplate.h"
 
 namespace duvo {
 

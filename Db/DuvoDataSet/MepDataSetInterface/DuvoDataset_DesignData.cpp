@@ -109,8 +109,7 @@ bool DuvoBaseDesignData::DeleteSizingMethods(const std::vector<DataSetSizingMeth
 }
 
 bool DuvoBaseDesignData::DeleteBalancingMethods(const std::vector<DataSetBalancingMethod>& methods) const {
-    return MepTabulaUtil::Get().deleteBalancingMethodList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
-                                                          methods);
+    return MepTabulaUtil::Get().deleteBalancingMethodList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, methods);
 }
 
 namespace {
@@ -241,8 +240,8 @@ void SizeModuleData::DeleteSizeModuleList(std::vector<const IProjectSettingSizeM
 
 bool SizeModuleData::IsTheSizeModuleReferred(const IProjectSettingSizeModule* sizeModule,
                                              std::wstring& referrerName) const {
-    return MepTabulaUtil::Get().IsTheSizeModuleReferred(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
-                                                        sizeModule, referrerName);
+    return MepTabulaUtil::Get().IsTheSizeModuleReferred(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, sizeModule,
+                                                        referrerName);
 }
 
 void SizeModuleData::CollectDesignData(std::wstring datasetFilePath, std::wstring componentDbPath,
@@ -441,12 +440,10 @@ void SystemTypeData::AddSystemTypeToDB(const IProjectSettingSystemType* systemTy
 void SystemTypeData::DeleteSystemTypeList(std::vector<const IProjectSettingSystemType*> systemTypes) {
     static constexpr DesignDataMessages kMessages{L"duvo::SystemTypeData::DeleteSystemTypeList",
                                                   L"systemTypeList[i]为空", L"(*iter)为空"};
-    m_SystemTypeList.Delete(systemTypes, kMessages,
-                            [this](const std::vector<const IProjectSettingSystemType*>& given) {
-                                // Record store: DeleteSystemTypeList with m_datasetFilePath and the definition file.
-                                return MepTabulaUtil::Get().DeleteSystemTypeList(
-                                    m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, given);
-                            });
+    m_SystemTypeList.Delete(systemTypes, kMessages, [this](const std::vector<const IProjectSettingSystemType*>& given) {
+        // Record store: DeleteSystemTypeList with m_datasetFilePath and the definition file.
+        return MepTabulaUtil::Get().DeleteSystemTypeList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, given);
+    });
 }
 
 void SystemTypeData::CollectDesignData(std::wstring datasetFilePath, std::wstring componentDbPath,

@@ -22,11 +22,11 @@
 #include "ISystemTypeData.h"
 #include "tesk/OwnerPtr.h"
 
-#include "IProjectSettingSizeModule.h"
+#include "IDuvoProjectSettingCircuitTemplate.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "IProjectSettingMEPMaterialSerie.h"
+#include "IProjectSettingSizeModule.h"
 #include "IProjectSettingSystemType.h"
-#include "IDuvoProjectSettingCircuitTemplate.h"
 
 namespace duvo {
 

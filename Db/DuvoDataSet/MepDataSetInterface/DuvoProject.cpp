@@ -7,17 +7,17 @@
 #include "DataSetFilePath.h"
 #include "DesignDataTableMap.h"
 #include "DuvoComponentSqlUtil.h"
+#include "DuvoDataset_DesignData.h"
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
-#include "DuvoDataset_DesignData.h"
 #include "tesk/DebugMessageMgr.h"
 
 // The query results hold the host's own handles, whose definitions come with the
 // host's category and component libraries.
-#include "IDuvoDisciplineInfo.h"
-#include "IDuvoCategoryInfo.h"
-#include "IDuvoProjectSettingComponent.h"
 #include "DuvoCombinedProduct.h"
+#include "IDuvoCategoryInfo.h"
+#include "IDuvoDisciplineInfo.h"
+#include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingMaterial.h"
 
 namespace duvo {
@@ -297,7 +297,9 @@ bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring /*projectId*/, tesk:
     return false;
 }
 
-int DuvoDataset::GetCloudVersion(std::wstring projectId) { return MepTabulaUtil::GetCloudVersion(projectId); }
+int DuvoDataset::GetCloudVersion(std::wstring projectId) {
+    return MepTabulaUtil::GetCloudVersion(projectId);
+}
 
 bool DuvoDataset::SetLocalVersion(int version) {
     return MepTabulaUtil::SetLocalVersion(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, version);

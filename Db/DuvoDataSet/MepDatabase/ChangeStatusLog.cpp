@@ -13,8 +13,8 @@ bool setStatusFields(CTabula* tb, int status, int mepType, int disciplineId) {
 }
 
 // Applies a new status to the existing record the session stands on.
-bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstring& objectId, int status,
-                     int mepType, int disciplineId) {
+bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstring& objectId, int status, int mepType,
+                     int disciplineId) {
     short old = 0;
     tb->getShort(ChangeStatusRecord::StatusField, old);
     // Entries without a positive status are someone else's bookkeeping.

@@ -282,9 +282,9 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
     std::vector<std::uint8_t> output(kFittingItemSize * static_cast<std::size_t>(MaxRecordListItems));
     for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
         CByteBuffer bytes;
-        const std::size_t length =
-            tb->getBinaryArray(kFittingsField, bytes) && bytes.dataLen() > 0 ? static_cast<std::size_t>(bytes.dataLen())
-                                                                              : 0;
+        const std::size_t length = tb->getBinaryArray(kFittingsField, bytes) && bytes.dataLen() > 0
+                                       ? static_cast<std::size_t>(bytes.dataLen())
+                                       : 0;
         if (length > 0 && !bytes.data()) {
             WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空");
             tb->closeDatabase();

@@ -32,7 +32,9 @@ FileHeaderTimePoint FileHeaderTimePoint::Decode(const std::uint8_t* block) {
     return tp;
 }
 
-std::wstring FileHeaderTimePoint::Text() const { return FormatRecordTimeText(year, month, day, hour, minute, second); }
+std::wstring FileHeaderTimePoint::Text() const {
+    return FormatRecordTimeText(year, month, day, hour, minute, second);
+}
 
 bool PositionFileHeader(CTabula* tb, bool create) {
     if (!tb) return false;

@@ -67,29 +67,26 @@ struct LocalSettingKind {
     const wchar_t* deleteFunction;
 };
 
-const LocalSettingKind<DataSetInsulationSerie> kInsulationSerie{
-    "ISS",
-    &MepTabulaUtil::write_insulation_serie_att,
-    &MepTabulaUtil::read_insulation_serie_att,
-    L"MepTabulaUtil::addInsulationSerie",
-    L"MepTabulaUtil::readInsulationSerieList",
-    L"MepTabulaUtil::deleteInsulationSerieList"};
+const LocalSettingKind<DataSetInsulationSerie> kInsulationSerie{"ISS",
+                                                                &MepTabulaUtil::write_insulation_serie_att,
+                                                                &MepTabulaUtil::read_insulation_serie_att,
+                                                                L"MepTabulaUtil::addInsulationSerie",
+                                                                L"MepTabulaUtil::readInsulationSerieList",
+                                                                L"MepTabulaUtil::deleteInsulationSerieList"};
 
-const LocalSettingKind<DataSetSizingMethod> kSizingMethod{
-    "PSM",
-    &MepTabulaUtil::write_sizingmethod_att,
-    &MepTabulaUtil::read_sizingmethod_att,
-    L"MepTabulaUtil::addSizingMethod",
-    L"MepTabulaUtil::readSizingMethodList",
-    L"MepTabulaUtil::deleteSizingMethodList"};
+const LocalSettingKind<DataSetSizingMethod> kSizingMethod{"PSM",
+                                                          &MepTabulaUtil::write_sizingmethod_att,
+                                                          &MepTabulaUtil::read_sizingmethod_att,
+                                                          L"MepTabulaUtil::addSizingMethod",
+                                                          L"MepTabulaUtil::readSizingMethodList",
+                                                          L"MepTabulaUtil::deleteSizingMethodList"};
 
-const LocalSettingKind<DataSetBalancingMethod> kBalancingMethod{
-    "BMD",
-    &MepTabulaUtil::write_balancingmethod_att,
-    &MepTabulaUtil::read_balancingmethod_att,
-    L"MepTabulaUtil::addBalancingMethod",
-    L"MepTabulaUtil::readBalancingMethodList",
-    L"MepTabulaUtil::deleteBalancingMethodList"};
+const LocalSettingKind<DataSetBalancingMethod> kBalancingMethod{"BMD",
+                                                                &MepTabulaUtil::write_balancingmethod_att,
+                                                                &MepTabulaUtil::read_balancingmethod_att,
+                                                                L"MepTabulaUtil::addBalancingMethod",
+                                                                L"MepTabulaUtil::readBalancingMethodList",
+                                                                L"MepTabulaUtil::deleteBalancingMethodList"};
 
 template <class Value>
 bool AddLocalSetting(const LocalSettingKind<Value>& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
@@ -142,8 +139,8 @@ bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstrin
 }
 
 template <class Value>
-bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring& dataPath,
-                         const std::wstring& ddtPath, const std::vector<Value>& values) {
+bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
+                         const std::vector<Value>& values) {
     tesk::OwnerPtr<CTabula> tb =
         OpenRecordSession(kind.deleteFunction, dataPath, ddtPath, true, false, kLocalSettingWarnDate);
     if (!tb) return false;
@@ -295,8 +292,8 @@ bool MepTabulaUtil::read_sizingmethod_att(CTabula* tb, tesk::OwnerPtr<DataSetSiz
     float ratio = 0.0f;
     if (tb->getFloat(SizingField::MinWPerHRatio, ratio)) method->SetMinWPerHRatio(ratio);
 
-    const RecordListRead items = ReadRecordItemList(
-        tb, SizingField::DimensionMethods, kDimensionMethodItem, [&](const RecordItemReader& r) {
+    const RecordListRead items =
+        ReadRecordItemList(tb, SizingField::DimensionMethods, kDimensionMethodItem, [&](const RecordItemReader& r) {
             method->AddDimensionMethod(DataSetDimensionMethodItem{r.Int16(0), r.Float(2), r.Float(6)});
         });
     if (items == RecordListRead::NoBuffer) {
@@ -354,8 +351,7 @@ bool MepTabulaUtil::addBalancingMethod(std::wstring dataPath, std::wstring ddtPa
 }
 
 bool MepTabulaUtil::readInsulationSerieList(std::wstring dataPath, std::wstring ddtPath, MEPDisciplineId discipline,
-                                            DuvoInsulationSerieType type,
-                                            std::vector<DataSetInsulationSerie>& series) {
+                                            DuvoInsulationSerieType type, std::vector<DataSetInsulationSerie>& series) {
     return ReadLocalSettingList(
         kInsulationSerie, dataPath, ddtPath, series,
         [&](CTabula& tb) {

@@ -13,8 +13,12 @@ constexpr int kHvac = 1;
 constexpr int kPlumbing = 2;
 constexpr int kElectrical = 3;
 
-CloudTablePair Table(const wchar_t* table) { return {table, {}}; }
-CloudTablePair Group(const wchar_t* group) { return {CloudSettingTable::ConfigTree, group}; }
+CloudTablePair Table(const wchar_t* table) {
+    return {table, {}};
+}
+CloudTablePair Group(const wchar_t* group) {
+    return {CloudSettingTable::ConfigTree, group};
+}
 
 CloudTablePair SystemTypeTable(int mepType, int discipline) {
     // The discipline decides first; electrical records carry their own MEP type.
@@ -27,12 +31,16 @@ CloudTablePair SystemTypeTable(int mepType, int discipline) {
 
 CloudTablePair MEPMaterialSerieTable(int mepType, int discipline) {
     switch (mepType) {
-    case kPipe:
-        return Table(discipline == kPlumbing ? CloudSettingTable::PipeType : CloudSettingTable::HVACPipeType);
-    case kDuct: return Table(CloudSettingTable::DuctType);
-    case kCableTray: return Table(CloudSettingTable::CableTrayFittingsType);
-    case kConduit: return Table(CloudSettingTable::ConduitFittingsType);
-    default: return {};
+        case kPipe:
+            return Table(discipline == kPlumbing ? CloudSettingTable::PipeType : CloudSettingTable::HVACPipeType);
+        case kDuct:
+            return Table(CloudSettingTable::DuctType);
+        case kCableTray:
+            return Table(CloudSettingTable::CableTrayFittingsType);
+        case kConduit:
+            return Table(CloudSettingTable::ConduitFittingsType);
+        default:
+            return {};
     }
 }
 
@@ -44,14 +52,19 @@ CloudTablePair MaterialGroup(int discipline) {
 
 CloudTablePair SizeModuleGroup(int mepType, int discipline) {
     switch (mepType) {
-    case kPipe:
-        return Group(discipline == kPlumbing ? ConfigTreeGroupName::MaterialSeries
-                                             : ConfigTreeGroupName::HVACMaterialSeries);
-    case kDuct: return Group(ConfigTreeGroupName::DuctSeriesType);
-    case kCableTray: return Group(ConfigTreeGroupName::CableTray);
-    case kConduit: return Group(ConfigTreeGroupName::ElectricLinePipe);
-    case kCable: return Group(ConfigTreeGroupName::ElectricWireType);
-    default: return {};
+        case kPipe:
+            return Group(discipline == kPlumbing ? ConfigTreeGroupName::MaterialSeries
+                                                 : ConfigTreeGroupName::HVACMaterialSeries);
+        case kDuct:
+            return Group(ConfigTreeGroupName::DuctSeriesType);
+        case kCableTray:
+            return Group(ConfigTreeGroupName::CableTray);
+        case kConduit:
+            return Group(ConfigTreeGroupName::ElectricLinePipe);
+        case kCable:
+            return Group(ConfigTreeGroupName::ElectricWireType);
+        default:
+            return {};
     }
 }
 
@@ -66,12 +79,18 @@ CloudTablePair SerieGroupGroup(int mepType, int discipline) {
 
 CloudTablePair GetCloudTablePair(CloudSettingKind kind, int mepType, int discipline) {
     switch (kind) {
-    case CloudSettingKind::SystemType: return SystemTypeTable(mepType, discipline);
-    case CloudSettingKind::MEPMaterialSerie: return MEPMaterialSerieTable(mepType, discipline);
-    case CloudSettingKind::Material: return MaterialGroup(discipline);
-    case CloudSettingKind::SizeModule: return SizeModuleGroup(mepType, discipline);
-    case CloudSettingKind::MEPMaterialSerieGroup: return SerieGroupGroup(mepType, discipline);
-    case CloudSettingKind::CircuitTemplate: return Table(CloudSettingTable::CircuitTemplate);
+        case CloudSettingKind::SystemType:
+            return SystemTypeTable(mepType, discipline);
+        case CloudSettingKind::MEPMaterialSerie:
+            return MEPMaterialSerieTable(mepType, discipline);
+        case CloudSettingKind::Material:
+            return MaterialGroup(discipline);
+        case CloudSettingKind::SizeModule:
+            return SizeModuleGroup(mepType, discipline);
+        case CloudSettingKind::MEPMaterialSerieGroup:
+            return SerieGroupGroup(mepType, discipline);
+        case CloudSettingKind::CircuitTemplate:
+            return Table(CloudSettingTable::CircuitTemplate);
     }
     return {};
 }
@@ -80,18 +99,21 @@ std::vector<CloudTablePair> GetCloudSendOrder(CloudSettingKind kind) {
     using namespace CloudSettingTable;
     using namespace ConfigTreeGroupName;
     switch (kind) {
-    case CloudSettingKind::SystemType:
-        return {Table(PipeSystemType), Table(HVACPipeSystemType), Table(DuctSystemType), Table(ElectricalSystemType)};
-    case CloudSettingKind::MEPMaterialSerie:
-        return {Table(PipeType), Table(HVACPipeType), Table(DuctType), Table(ConduitFittingsType),
-                Table(CableTrayFittingsType)};
-    case CloudSettingKind::Material: return {Group(MaterialSeries), Group(HVACMaterialSeries)};
-    case CloudSettingKind::SizeModule:
-        return {Group(MaterialSeries),   Group(HVACMaterialSeries), Group(DuctSeriesType),
-                Group(ElectricWireType), Group(ElectricLinePipe),   Group(CableTray)};
-    case CloudSettingKind::MEPMaterialSerieGroup:
-        return {Group(PipeFittingGroup), Group(HavcFittingGroup), Group(DuctFittingGroup)};
-    case CloudSettingKind::CircuitTemplate: return {Table(CircuitTemplate)};
+        case CloudSettingKind::SystemType:
+            return {Table(PipeSystemType), Table(HVACPipeSystemType), Table(DuctSystemType),
+                    Table(ElectricalSystemType)};
+        case CloudSettingKind::MEPMaterialSerie:
+            return {Table(PipeType), Table(HVACPipeType), Table(DuctType), Table(ConduitFittingsType),
+                    Table(CableTrayFittingsType)};
+        case CloudSettingKind::Material:
+            return {Group(MaterialSeries), Group(HVACMaterialSeries)};
+        case CloudSettingKind::SizeModule:
+            return {Group(MaterialSeries),   Group(HVACMaterialSeries), Group(DuctSeriesType),
+                    Group(ElectricWireType), Group(ElectricLinePipe),   Group(CableTray)};
+        case CloudSettingKind::MEPMaterialSerieGroup:
+            return {Group(PipeFittingGroup), Group(HavcFittingGroup), Group(DuctFittingGroup)};
+        case CloudSettingKind::CircuitTemplate:
+            return {Table(CircuitTemplate)};
     }
     return {};
 }

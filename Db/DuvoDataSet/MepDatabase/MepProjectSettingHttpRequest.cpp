@@ -37,7 +37,9 @@ bool IsUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n") != std::wstring::npos; }
+bool HasLineBreak(const std::wstring& text) {
+    return text.find_first_of(L"\r\n") != std::wstring::npos;
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ bool IsCloudSuccess(web::http::status_code status, const web::json::value& envel
     return HasCloudSuccessCode(envelope);
 }
 
-bool HasCloudSuccessCode(const web::json::value& envelope) { return envelope.at("code").as_string() == "10000"; }
+bool HasCloudSuccessCode(const web::json::value& envelope) {
+    return envelope.at("code").as_string() == "10000";
+}
 
 std::wstring CloudDisplayPath(const CloudRequest& request) {
     std::wstring path = request.path;
@@ -83,7 +87,9 @@ web::http::client::http_client_config MakeCloudClientConfig(CloudTimeOut mode, i
     return config;
 }
 
-web::json::value JsonText(const std::wstring& text) { return web::json::value::string(tesk::StringUtil::ToUtf8(text)); }
+web::json::value JsonText(const std::wstring& text) {
+    return web::json::value::string(tesk::StringUtil::ToUtf8(text));
+}
 
 web::json::value JsonTextArray(const std::vector<std::wstring>& texts) {
     web::json::value array = web::json::value::array(texts.size());
@@ -91,7 +97,9 @@ web::json::value JsonTextArray(const std::vector<std::wstring>& texts) {
     return array;
 }
 
-std::wstring JsonToWide(const web::json::value& value) { return tesk::StringUtil::FromUtf8(value.as_string()); }
+std::wstring JsonToWide(const web::json::value& value) {
+    return tesk::StringUtil::FromUtf8(value.as_string());
+}
 
 bool DuvoProjectSettingHttpUtility::CredentialsFitInHeaders() const {
     return !HasLineBreak(m_userId) && !HasLineBreak(m_userToken);
@@ -113,8 +121,8 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
     std::shared_ptr<web::http::http_request> httpRequest;
     try {
         const int hostSeconds = request.timeOut == CloudTimeOut::HostSetting ? GetRequestTimeOut() : 0;
-        client = std::make_unique<web::http::client::http_client>(
-            web::uri(tesk::StringUtil::ToUtf8(request.host)), MakeCloudClientConfig(request.timeOut, hostSeconds));
+        client = std::make_unique<web::http::client::http_client>(web::uri(tesk::StringUtil::ToUtf8(request.host)),
+                                                                  MakeCloudClientConfig(request.timeOut, hostSeconds));
         httpRequest = std::make_shared<web::http::http_request>(request.method);
     } catch (const std::exception&) {
         return FailSetup(request, L"服务器地址无效");

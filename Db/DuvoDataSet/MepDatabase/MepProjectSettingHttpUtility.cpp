@@ -30,9 +30,13 @@ void DuvoProjectSettingHttpUtility::RefreshUserInfo() {
     m_userToken = DuvoUserSessionUtils::GetUserToken();
 }
 
-std::wstring DuvoProjectSettingHttpUtility::GetUserId() const { return m_userId; }
+std::wstring DuvoProjectSettingHttpUtility::GetUserId() const {
+    return m_userId;
+}
 
-std::wstring DuvoProjectSettingHttpUtility::GetClientProductVersion() { return DuvoVersionUtils::GetProductVersion(); }
+std::wstring DuvoProjectSettingHttpUtility::GetClientProductVersion() {
+    return DuvoVersionUtils::GetProductVersion();
+}
 
 void DuvoProjectSettingHttpUtility::AddRequestHeader(const std::shared_ptr<web::http::http_request>& request,
                                                      bool withContentType) const {
@@ -56,8 +60,8 @@ void DuvoProjectSettingHttpUtility::AddRequestHeader(const std::shared_ptr<web::
 std::wstring DuvoProjectSettingHttpUtility::GetProjectSettingAPIHost() const {
     CollaborationProjectSettingForPS* settings = CollaborationProjectSettingForPS::Instance();
     if (!settings) {
-        TESK_DEBUG_WARN(L"duvo::DuvoProjectSettingHttpUtility::GetProjectSettingAPIHost", kNoSettings,
-                        kCloudWarnAuthor, L"2020-12-24");
+        TESK_DEBUG_WARN(L"duvo::DuvoProjectSettingHttpUtility::GetProjectSettingAPIHost", kNoSettings, kCloudWarnAuthor,
+                        L"2020-12-24");
         return {};
     }
     return settings->GetHttpServer();
@@ -85,16 +89,24 @@ std::wstring DuvoProjectSettingHttpUtility::GetDuctSystemTypeTableName() const {
 std::wstring DuvoProjectSettingHttpUtility::GetElectricalSystemTypeTableName() const {
     return CloudSettingTable::ElectricalSystemType;
 }
-std::wstring DuvoProjectSettingHttpUtility::GetPipeTypeTableName() const { return CloudSettingTable::PipeType; }
-std::wstring DuvoProjectSettingHttpUtility::GetHVACPipeTypeTableName() const { return CloudSettingTable::HVACPipeType; }
-std::wstring DuvoProjectSettingHttpUtility::GetDuctTypeTableName() const { return CloudSettingTable::DuctType; }
+std::wstring DuvoProjectSettingHttpUtility::GetPipeTypeTableName() const {
+    return CloudSettingTable::PipeType;
+}
+std::wstring DuvoProjectSettingHttpUtility::GetHVACPipeTypeTableName() const {
+    return CloudSettingTable::HVACPipeType;
+}
+std::wstring DuvoProjectSettingHttpUtility::GetDuctTypeTableName() const {
+    return CloudSettingTable::DuctType;
+}
 std::wstring DuvoProjectSettingHttpUtility::GetCableTrayFittingsTypeTableName() const {
     return CloudSettingTable::CableTrayFittingsType;
 }
 std::wstring DuvoProjectSettingHttpUtility::GetConduitFittingsTypeTableName() const {
     return CloudSettingTable::ConduitFittingsType;
 }
-std::wstring DuvoProjectSettingHttpUtility::GetConfigTreeTableName() const { return CloudSettingTable::ConfigTree; }
+std::wstring DuvoProjectSettingHttpUtility::GetConfigTreeTableName() const {
+    return CloudSettingTable::ConfigTree;
+}
 std::wstring DuvoProjectSettingHttpUtility::GetCircuitTemplateTableName() const {
     return CloudSettingTable::CircuitTemplate;
 }

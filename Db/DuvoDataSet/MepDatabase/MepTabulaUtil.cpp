@@ -1,8 +1,8 @@
 #include "MepTabulaUtil.h"
 
 #include <cstring>
-#include <cwchar>
 #include <ctime>
+#include <cwchar>
 #include <new>
 
 #include "tesk/DebugMessageMgr.h"
@@ -57,7 +57,9 @@ MepTabulaUtil& MepTabulaUtil::Get() {
     return instance;
 }
 
-tesk::OwnerPtr<CTabula> MepTabulaUtil::NewTabula() { return tesk::OwnerPtr<CTabula>(new (std::nothrow) CTabula()); }
+tesk::OwnerPtr<CTabula> MepTabulaUtil::NewTabula() {
+    return tesk::OwnerPtr<CTabula>(new (std::nothrow) CTabula());
+}
 
 bool MepTabulaUtil::OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, CTabula* tb, bool forUpdate,
                                       bool create) {
@@ -74,7 +76,9 @@ bool MepTabulaUtil::OpenTabulaSession(std::wstring dataPath, std::wstring ddtPat
     return true;
 }
 
-std::wstring MepTabulaUtil::ToWString(const CWsz& text) { return std::wstring(text.c_str()); }
+std::wstring MepTabulaUtil::ToWString(const CWsz& text) {
+    return std::wstring(text.c_str());
+}
 
 char* MepTabulaUtil::WideToAnsi(const wchar_t* text, char* buffer, int size) {
     return duvo::WideToAnsi(text, buffer, size);

@@ -100,8 +100,7 @@ public:
                              tesk::OwnerPtr<IProjectSettingMaterial>& out);
     // Appends the materials of one type and discipline; true when out is not empty afterwards.
     static bool ReadMaterialList(std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type,
-                                 MEPDisciplineId discipline,
-                                 std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out);
+                                 MEPDisciplineId discipline, std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out);
     // Removes the records of the given materials (null entries skipped with a
     // warning) and notes each removal. False on a session that cannot be opened,
     // a removal that failed or a failed commit.
@@ -159,9 +158,9 @@ public:
     static bool ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                          DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                          std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& series);
-    static bool ReadMEPMaterialSerieGroupList(std::wstring dataPath, std::wstring ddtPath,
-                                              DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
-                                              std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& groups);
+    static bool ReadMEPMaterialSerieGroupList(
+        std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
+        std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& groups);
     static bool DeleteMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath,
                                            std::vector<const IProjectSettingMEPMaterialSerie*> series);
     static bool DeleteMEPMaterialSerieGroupList(std::wstring dataPath, std::wstring ddtPath,
@@ -169,8 +168,7 @@ public:
     // True when a system type of the serie's discipline and object type lists the
     // serie; referrerName gets that system type's name.
     static bool IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::wstring ddtPath,
-                                              const IProjectSettingMEPMaterialSerie* serie,
-                                              std::wstring& referrerName);
+                                              const IProjectSettingMEPMaterialSerie* serie, std::wstring& referrerName);
 
     // --- connection serie records -------------------------------------------
     // Sets the fields of the current "COS" record (the caller saves it). Checks
@@ -204,7 +202,8 @@ public:
     // is stored (and noted) under a fresh id; the object keeps its own. False on a
     // null system type, a cable-spec entry without module, a session that cannot
     // be opened, or a record that cannot be positioned or saved.
-    static bool WriteSystemType(std::wstring dataPath, std::wstring ddtPath, const IProjectSettingSystemType* systemType);
+    static bool WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
+                                const IProjectSettingSystemType* systemType);
     // Fills target from the current "SYS" record, attaching the series and cable
     // size modules it refers to (missing ones skipped). The session is back on the
     // system type's record afterwards, so a caller's "SYS" scan goes on from it.

@@ -101,7 +101,8 @@ bool WriteRecordItemList(CTabula* tb, short fieldId, std::size_t itemSize, const
         inBounds = inBounds && writer.InBounds();
         ++count;
     }
-    if (total > static_cast<std::size_t>(MaxRecordListItems)) WarnRecordListTruncated(L"duvo::WriteRecordItemList", fieldId, total);
+    if (total > static_cast<std::size_t>(MaxRecordListItems))
+        WarnRecordListTruncated(L"duvo::WriteRecordItemList", fieldId, total);
     if (!inBounds) WarnRecordItemOutOfBounds(fieldId);
     return StoreRecordItemList(tb, fieldId, buffer, count);
 }

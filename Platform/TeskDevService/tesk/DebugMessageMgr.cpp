@@ -24,8 +24,7 @@ DebugMessageMgr& DebugMessageMgr::GetDebugMessageMgr() {
 }
 
 void DebugMessageMgr::ShowDebugWarn(const std::wstring& file, int line, const std::wstring& function,
-                                    const std::wstring& message, const std::wstring& author,
-                                    const std::wstring& date) {
+                                    const std::wstring& message, const std::wstring& author, const std::wstring& date) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (s.recording) {

@@ -19,8 +19,8 @@ class DebugMessageMgr {
 public:
     static DebugMessageMgr& GetDebugMessageMgr();
 
-    void ShowDebugWarn(const std::wstring& file, int line, const std::wstring& function,
-                       const std::wstring& message, const std::wstring& author, const std::wstring& date);
+    void ShowDebugWarn(const std::wstring& file, int line, const std::wstring& function, const std::wstring& message,
+                       const std::wstring& author, const std::wstring& date);
 
     // Recording: while on, warnings are kept instead of printed.
     void SetRecording(bool on);
@@ -42,8 +42,9 @@ private:
 #endif
 
 // Raises a debug warning stamped with the calling source file and line.
-#define TESK_DEBUG_WARN(function, message, author, date) \
-    ::tesk::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn(TESK_WARN_SOURCE_NAME, __LINE__, function, message, author, date)
+#define TESK_DEBUG_WARN(function, message, author, date)                                                            \
+    ::tesk::DebugMessageMgr::GetDebugMessageMgr().ShowDebugWarn(TESK_WARN_SOURCE_NAME, __LINE__, function, message, \
+                                                                author, date)
 
 namespace tesk {
 // The bare file name of a source path, as a wide text.

@@ -6,7 +6,9 @@
 
 namespace tesk {
 
-std::filesystem::path ToFsPath(const std::wstring& path) { return std::filesystem::path(StringUtil::ToUtf8(path)); }
+std::filesystem::path ToFsPath(const std::wstring& path) {
+    return std::filesystem::path(StringUtil::ToUtf8(path));
+}
 
 FileInfo::FileInfo(const std::wstring& path) {
     std::error_code ec;

@@ -2,11 +2,11 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -15,7 +15,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isValidScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool isValidScalar(char32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (!isValidScalar(c)) c = kReplacement;
@@ -46,8 +48,8 @@ CodePage& codePage() {
 }
 
 // Converts with iconv, replacing what the target cannot hold by `fallback`.
-std::string iconvConvert(const char* to, const char* from, const char* data, std::size_t size,
-                         std::size_t unitSize, const std::string& fallback) {
+std::string iconvConvert(const char* to, const char* from, const char* data, std::size_t size, std::size_t unitSize,
+                         const std::string& fallback) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     std::string out;
@@ -109,8 +111,10 @@ std::wstring StringUtil::FromUtf8(const std::string& text) {
         }
         bool ok = i + static_cast<std::size_t>(extra) < n || extra == 0;
         for (int k = 1; ok && k <= extra; ++k) {
-            if ((s[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (s[i + static_cast<std::size_t>(k)] & 0x3F);
+            if ((s[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (s[i + static_cast<std::size_t>(k)] & 0x3F);
         }
         static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (!ok || c < kMin[extra] || !isValidScalar(c)) {
@@ -147,7 +151,9 @@ std::wstring StringUtil::FromAnsi(const std::string& text) {
     return out;
 }
 
-std::wstring StringUtil::ToWString(std::int64_t value) { return std::to_wstring(value); }
+std::wstring StringUtil::ToWString(std::int64_t value) {
+    return std::to_wstring(value);
+}
 
 std::wstring StringUtil::TrimSpace(const std::wstring& text) {
     const wchar_t* spaces = L" \t\r\n\f\v";

@@ -57,8 +57,10 @@ public:
     void reset(T* p = nullptr) noexcept {
         T* old = std::exchange(m_p, p);
         if (old) {
-            if (m_deleter) m_deleter(old);
-            else delete old;
+            if (m_deleter)
+                m_deleter(old);
+            else
+                delete old;
         }
         m_deleter = nullptr;
     }
