@@ -44,16 +44,6 @@ constexpr LoggedDeleteKind kDeleteSeries{kSerieClass, L"MepTabulaUtil::DeleteMEP
 constexpr LoggedDeleteKind kDeleteGroups{kGroupClass, L"MepTabulaUtil::DeleteMEPMaterialSerieGroupList",
                                          L"groupList[i]为空", nullptr};
 
-// Create times are 64-bit integers kept in a double; a damaged value reads as 0
-// or the nearest representable time instead of an undefined conversion.
-std::int64_t create_time_from_double(double value) {
-    if (std::isnan(value)) return 0;
-    constexpr double kLimit = 9.2233720368547748e18;  // 2^63
-    if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
-    if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
 // The id a record is stored under: a setting without id gets a fresh one for its
 // record only, so nothing is ever stored under an empty object id.
 std::wstring record_id_of(const std::wstring& id) {
@@ -226,7 +216,9 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
     const bool hasDiscipline = tb->getShort(kDisciplineField, discipline);
     if (hasDiscipline) serie->SetDisciplineId(static_cast<MEPDisciplineId>(discipline));
     double createTime = 0.0;
-    if (tb->getDouble(kCreateTimeField, createTime)) serie->SetCreateTime(create_time_from_double(createTime));
+    std::int64_t stored = 0;
+    if (tb->getDouble(kCreateTimeField, createTime) && CreateTimeFromDouble(createTime, stored))
+        serie->SetCreateTime(stored);
     short junction = 0;
     if (tb->getShort(kJunctionTypeField, junction))
         serie->SetJunctionType(static_cast<PreferredJunctionType>(junction));
@@ -287,7 +279,9 @@ bool MepTabulaUtil::read_serie_group_att(CTabula* tb, tesk::OwnerPtr<IProjectSet
     if (tb->getShort(kMepTypeField, value)) group->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(value));
     if (tb->getShort(kDisciplineField, value)) group->SetDisciplineId(static_cast<MEPDisciplineId>(value));
     double createTime = 0.0;
-    if (tb->getDouble(kCreateTimeField, createTime)) group->SetCreateTime(create_time_from_double(createTime));
+    std::int64_t stored = 0;
+    if (tb->getDouble(kCreateTimeField, createTime) && CreateTimeFromDouble(createTime, stored))
+        group->SetCreateTime(stored);
     return true;
 }
 
