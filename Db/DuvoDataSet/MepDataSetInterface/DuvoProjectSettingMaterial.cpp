@@ -3,24 +3,14 @@
 #include <new>
 
 #include "tesk/DebugMessageMgr.h"
-#include "tesk/GuidUtils.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
-namespace {
-
-std::wstring NewSettingId() {
-    const tesk::UniIdentity identity(tesk::GuidUtils::Generate());
-    return tesk::GuidUtils::ToString(identity.GetGuid(), false, false);
-}
-
-}  // namespace
-
 tesk::OwnerPtr<IProjectSettingMaterial> ProjectSettingMaterial::Create() {
     return tesk::OwnerPtr<IProjectSettingMaterial>(new (std::nothrow) ProjectSettingMaterial());
 }
 
-ProjectSettingMaterial::ProjectSettingMaterial() : m_id(NewSettingId()) {}
+ProjectSettingMaterial::ProjectSettingMaterial() : m_id(tesk::NewIdText()) {}
 
 ProjectSettingMaterial::ProjectSettingMaterial(const ProjectSettingMaterial& other) = default;
 ProjectSettingMaterial& ProjectSettingMaterial::operator=(const ProjectSettingMaterial& other) = default;

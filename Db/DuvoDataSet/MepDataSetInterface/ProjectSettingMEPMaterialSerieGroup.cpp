@@ -3,25 +3,15 @@
 #include <new>
 
 #include "tesk/DebugMessageMgr.h"
-#include "tesk/GuidUtils.h"
 #include "tesk/UniIdentity.h"
 
 namespace duvo {
-namespace {
-
-std::wstring NewSettingId() {
-    const tesk::UniIdentity identity(tesk::GuidUtils::Generate());
-    return tesk::GuidUtils::ToString(identity.GetGuid(), false, false);
-}
-
-}  // namespace
-
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> ProjectSettingMEPMaterialSerieGroup::Create() {
     return tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>(new (std::nothrow)
                                                                     ProjectSettingMEPMaterialSerieGroup());
 }
 
-ProjectSettingMEPMaterialSerieGroup::ProjectSettingMEPMaterialSerieGroup() : m_id(NewSettingId()) {}
+ProjectSettingMEPMaterialSerieGroup::ProjectSettingMEPMaterialSerieGroup() : m_id(tesk::NewIdText()) {}
 ProjectSettingMEPMaterialSerieGroup::~ProjectSettingMEPMaterialSerieGroup() = default;
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> ProjectSettingMEPMaterialSerieGroup::Clone() const {
