@@ -21,6 +21,7 @@
 #include "IProjectSettingMEPMaterialSerie.h"
 #include "IProjectSettingSystemType.h"
 #include "ISystemTypeData.h"
+#include "MedianReporter.h"
 #include "MepTabulaUtil.h"
 #include "Tabula.h"
 #include "tesk/StringUtil.h"
@@ -367,47 +368,12 @@ BENCHMARK(BM_SqliteRowsOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 
 // Keeps the time per pass of every benchmark for the ratio table: the median of
 // the repetitions when there are several (the machine may be busy), else the single run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_medians[name] = r.GetAdjustedRealTime();
-            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred) {
-                m_singles[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        auto m = m_medians.find(name);
-        if (m != m_medians.end()) return m->second;
-        auto s = m_singles.find(name);
-        return s != m_singles.end() ? s->second : -1.0;
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-    std::map<std::string, double> m_singles;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions unless asked otherwise: the ratio uses their medians.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven = repetitionsGiven || std::strstr(argv[i], "repetitions");
-    static char repetitions[] = "--benchmark_repetitions=5";
-    if (!repetitionsGiven) args.push_back(repetitions);
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    duvo::bench::MedianReporter reporter;
+    if (!duvo::bench::RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf(
         "\nSystem-type collection (%d series each), ms per pass (median). The ratio compares the\n"
         "dataset with plain SQLite building the same setting objects; the rows-only read is the\n"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "MedianReporter.h"
 #include "Tabula.h"
 
 namespace fs = std::filesystem;
@@ -326,51 +327,19 @@ BENCHMARK(BM_SqliteRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Keeps the time per pass of every benchmark for the ratio table: the median
 // of the repetitions when there are several (the machine may be busy), else
 // the single run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                medians[name] = r.GetAdjustedRealTime();
-            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                singles[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        auto m = medians.find(name);
-        if (m != medians.end()) return m->second;
-        auto s = singles.find(name);
-        return s != singles.end() ? s->second : -1.0;
-    }
-    std::map<std::string, double> medians, singles;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Five repetitions unless asked otherwise: the ratio uses their medians.
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) repetitionsGiven = repetitionsGiven || std::strstr(argv[i], "repetitions");
-    static char repetitions[] = "--benchmark_repetitions=5";
-    if (!repetitionsGiven) args.push_back(repetitions);
-    argc = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    argv = args.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    duvo::bench::MedianReporter reporter;
+    if (!duvo::bench::RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf("\nCTabula against plain SQLite (one transaction, same rows), ms per pass (median):\n");
     bool allUnder = true;
     for (const char* op : {"Write", "Read"}) {
         for (int n : {1000, 10000}) {
             const std::string suffix = "/" + std::to_string(n);
-            const double t = reporter.time(std::string("BM_Tabula") + op + suffix);
-            const double s = reporter.time(std::string("BM_Sqlite") + op + suffix);
+            const double t = reporter.Time(std::string("BM_Tabula") + op + suffix);
+            const double s = reporter.Time(std::string("BM_Sqlite") + op + suffix);
             if (t <= 0 || s <= 0) continue;
             const double ratio = t / s;
             allUnder = allUnder && ratio < 2.0;
