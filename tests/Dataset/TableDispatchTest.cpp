@@ -88,6 +88,15 @@ std::wstring NameOf(const wchar_t* label, const wchar_t* kind) {
     return std::wstring(label) + L" " + kind;
 }
 
+// Names a seeded setting and puts it in its seed's (object type, discipline) pair.
+template <class Setting>
+void NameAndPlace(Setting& setting, const Seed& seed, const wchar_t* kind) {
+    std::wstring name = NameOf(seed.label, kind);
+    setting.SetName(name);
+    setting.SetMEPType(seed.type);
+    setting.SetDisciplineId(seed.discipline);
+}
+
 class TableDispatchTest : public test::RecordTest {
 protected:
     void SetUp() override {
@@ -104,10 +113,7 @@ protected:
         };
         for (const Seed& seed : materials) {
             auto material = factory->CreateMaterial();
-            std::wstring name = NameOf(seed.label, L"material");
-            material->SetName(name);
-            material->SetMEPType(seed.type);
-            material->SetDisciplineId(seed.discipline);
+            NameAndPlace(*material, seed, L"material");
             ASSERT_TRUE(MepTabulaUtil::WriteMaterial(DataPath(), DdtPath(), material.get()));
         }
 
@@ -123,10 +129,7 @@ protected:
         };
         for (const Seed& seed : modules) {
             auto module = factory->CreateSizeModule();
-            std::wstring name = NameOf(seed.label, L"sizes");
-            module->SetName(name);
-            module->SetMEPType(seed.type);
-            module->SetDisciplineId(seed.discipline);
+            NameAndPlace(*module, seed, L"sizes");
             ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(DataPath(), DdtPath(), module.get()));
         }
 
@@ -150,10 +153,7 @@ protected:
         };
         for (const SerieSeed& s : series) {
             auto serie = factory->CreateMEPMaterialSerie();
-            std::wstring name = NameOf(s.seed.label, L"serie");
-            serie->SetName(name);
-            serie->SetMEPType(s.seed.type);
-            serie->SetDisciplineId(s.seed.discipline);
+            NameAndPlace(*serie, s.seed, L"serie");
             auto group = factory->CreateMEPMaterialSerieGroup();
             std::wstring groupName = NameOf(s.seed.label, L"group");
             group->SetName(groupName);
@@ -177,10 +177,7 @@ protected:
         };
         for (const Seed& seed : systemTypes) {
             auto systemType = factory->CreateSystemType();
-            std::wstring name = NameOf(seed.label, L"system");
-            systemType->SetName(name);
-            systemType->SetMEPType(seed.type);
-            systemType->SetDisciplineId(seed.discipline);
+            NameAndPlace(*systemType, seed, L"system");
             ASSERT_TRUE(MepTabulaUtil::WriteSystemType(DataPath(), DdtPath(), systemType.get()));
         }
 

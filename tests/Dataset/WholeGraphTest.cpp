@@ -105,27 +105,25 @@ IDuvoDataSetFactory& Factory() {
     return *IDuvoDataSetFactory::Get();
 }
 
+// Sets the fields every plumbing-pipe setting of this graph shares.
+template <class Setting>
+void SetCommonFields(Setting& setting, std::wstring id, std::wstring name, std::int64_t createTime) {
+    setting.SetId(id);
+    setting.SetName(name);
+    setting.SetMEPType(MEPObjectType_Pipe);
+    setting.SetDisciplineId(MEPDiscipline_Plumbing);
+    setting.SetCreateTime(createTime);
+}
+
 tesk::OwnerPtr<IProjectSettingMaterial> Material(const SerieRow& row) {
     auto material = Factory().CreateMaterial();
-    std::wstring text = row.materialId;
-    material->SetId(text);
-    text = row.materialName;
-    material->SetName(text);
-    material->SetMEPType(MEPObjectType_Pipe);
-    material->SetDisciplineId(MEPDiscipline_Plumbing);
-    material->SetCreateTime(kMaterialTime);
+    SetCommonFields(*material, row.materialId, row.materialName, kMaterialTime);
     return material;
 }
 
 tesk::OwnerPtr<IProjectSettingSizeModule> SizeModule(const SerieRow& row) {
     auto module = Factory().CreateSizeModule();
-    std::wstring text = row.moduleId;
-    module->SetId(text);
-    text = row.moduleName;
-    module->SetName(text);
-    module->SetMEPType(MEPObjectType_Pipe);
-    module->SetDisciplineId(MEPDiscipline_Plumbing);
-    module->SetCreateTime(kModuleTime);
+    SetCommonFields(*module, row.moduleId, row.moduleName, kModuleTime);
     module->SetRoughness(row.roughness);
     for (const auto& size : row.sizes) module->AddPipeSize(size);
     module->SetMaterial(Material(row));
@@ -134,33 +132,21 @@ tesk::OwnerPtr<IProjectSettingSizeModule> SizeModule(const SerieRow& row) {
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> Group(const SerieRow& row, std::int64_t createTime) {
     auto group = Factory().CreateMEPMaterialSerieGroup();
-    std::wstring text = row.groupId;
-    group->SetId(text);
-    text = row.groupName;
-    group->SetName(text);
-    group->SetMEPType(MEPObjectType_Pipe);
-    group->SetDisciplineId(MEPDiscipline_Plumbing);
-    group->SetCreateTime(createTime);
+    SetCommonFields(*group, row.groupId, row.groupName, createTime);
     return group;
 }
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(const SerieRow& row) {
     auto serie = Factory().CreateMEPMaterialSerie();
-    std::wstring text = row.id;
-    serie->SetId(text);
-    text = row.name;
-    serie->SetName(text);
-    serie->SetMEPType(MEPObjectType_Pipe);
-    serie->SetDisciplineId(MEPDiscipline_Plumbing);
+    SetCommonFields(*serie, row.id, row.name, row.createTime);
     serie->SetMinSize(row.minSize);
     serie->SetMaxSize(row.maxSize);
     serie->SetJunctionType(row.junction);
-    serie->SetCreateTime(row.createTime);
     auto module = SizeModule(row);
     serie->SetSizeModule(module);
 
     auto connection = Factory().CreateConnectionSerie();
-    text = row.connectionId;
+    std::wstring text = row.connectionId;
     connection->SetId(text);
     text = row.connectionName;
     connection->SetName(text);
