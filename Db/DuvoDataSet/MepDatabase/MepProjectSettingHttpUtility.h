@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "DuvoDataSetForward.h"
+
 namespace web::json {
 class value;
 }
@@ -51,6 +53,13 @@ public:
     // Reports the status of the given data ids for one work unit (the working dataset).
     bool SendUpdateSettingDataInfo(const std::wstring& projectId, const std::wstring& workunitId,
                                    const std::vector<std::wstring>& dataIds, int dataStatus) const;
+
+    // Circuit templates of the project's table "CircuitTemplate", as the record
+    // store wrote them: created ones as bare rows, edited ones wrapped.
+    bool SendCreatedCircuitTemplateList(const std::wstring& projectId,
+                                        const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates) const;
+    bool SendEditedCircuitTemplateList(const std::wstring& projectId,
+                                       const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates) const;
 
     // Cloud table names.
     std::wstring GetPipeSystemTypeTableName() const;
