@@ -328,8 +328,15 @@ bool DuvoDataset::ApplyDefaultProjectSettingTemplate(const std::wstring& project
     return client && client->ApplyDefaultProjectSettingTemplate(projectId);
 }
 
-bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& /*ids*/, int /*status*/) {
-    return false;
+bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& ids, int status) {
+    CollaborationProjectSettingForPS* settings = CollaborationProjectSettingForPS::Instance();
+    if (!settings) {
+        TESK_DEBUG_WARN(L"duvo::DuvoDataset::SendUpdateSettingDataInfo", L"pSettings为空", kAuthor, kDate);
+        return false;
+    }
+    // The working dataset is the work unit whose data the ids belong to.
+    return DuvoProjectSettingHttpUtility::GetInstance()->SendUpdateSettingDataInfo(
+        settings->GetWorkingProjectId(), settings->GetWorkingDatasetId(), ids, status);
 }
 
 }  // namespace duvo

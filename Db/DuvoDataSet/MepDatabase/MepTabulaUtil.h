@@ -236,6 +236,32 @@ public:
     static bool DeleteSystemTypeList(std::wstring dataPath, std::wstring ddtPath,
                                      std::vector<const IProjectSettingSystemType*> systemTypes);
 
+    // --- circuit template records -------------------------------------------
+    // Never noted in the change-status log: every write and deletion goes to the
+    // cloud at once when the project takes part in collaboration, and a failed
+    // send is notified to the user.
+    //
+    // Creates or updates the "CRT" records, then sends the created and the edited
+    // templates. A template with an empty id is stored, and sent, under a fresh
+    // id; the caller's template keeps its own. Null entries are warned and skipped;
+    // only stored templates are sent. False on a session that cannot be opened, a
+    // record that cannot be stored, no collaboration settings or a failed send.
+    static bool WriteCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                         std::vector<const IDuvoProjectSettingCircuitTemplate*> templates);
+    // Appends every stored template with the names of its system type, wire type
+    // and conduit type; true when out is not empty afterwards.
+    static bool ReadCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                        std::vector<tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate>>& out);
+    // Removes the records of the given templates, then sends the removed ids. The
+    // file is never created; null entries are warned and skipped. False on a
+    // session that cannot be opened, a removal or commit that failed, no
+    // collaboration settings or a failed send.
+    static bool DeleteCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                          std::vector<const IDuvoProjectSettingCircuitTemplate*> templates);
+    // Fills target from the current "CRT" record and looks up the referenced
+    // names; the session is back on the template's record afterwards.
+    static bool read_circuit_template_att(CTabula* tb, tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate>& target);
+
     // --- insulation, sizing and balancing method records -------------------
     // Local settings: never noted in the change-status log, never sent to the cloud.
     // The adds create or update the value's record (an empty id is stored under a

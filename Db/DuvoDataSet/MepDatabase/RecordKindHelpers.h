@@ -33,13 +33,14 @@ bool CreateTimeFromDouble(double stored, std::int64_t& out);
 // The create time of the current record; false when absent or unrepresentable.
 bool ReadRecordCreateTime(const CTabula* tb, short fieldId, std::int64_t& out);
 
-// What a logged delete needs to know of one kind.
-struct LoggedDeleteKind {
+// What a delete needs to know of one kind.
+struct RecordDeleteKind {
     const char* classCode;
     const wchar_t* function;
     const wchar_t* nullEntryMessage;
     const wchar_t* deleteFailedMessage;  // null: a failed delete is not warned
 };
+using LoggedDeleteKind = RecordDeleteKind;
 
 // The log note takes the type and discipline of the caller's object.
 struct LoggedTypeOfObject {
@@ -51,6 +52,32 @@ struct LoggedTypeOfObject {
     }
 };
 
+// Deletes the existing records of the settings in the caller's session.
+// beforeDelete(tb, setting, id) runs for an existing record and false skips it;
+// afterDelete(setting, id) runs for each record that was deleted. A null entry
+// is warned and skipped. False when a delete failed.
+template <class Setting, class BeforeDelete, class AfterDelete>
+bool DeleteRecordsInSession(CTabula* tb, const RecordDeleteKind& kind, const std::vector<const Setting*>& settings,
+                            BeforeDelete beforeDelete, AfterDelete afterDelete) {
+    bool deleted = true;
+    for (const Setting* setting : settings) {
+        if (!setting) {
+            WarnRecordStore(kind.function, kind.nullEntryMessage);
+            continue;
+        }
+        const std::wstring id = setting->GetId();
+        if (!tb->existRec(kind.classCode, id)) continue;
+        if (!beforeDelete(tb, *setting, id)) continue;
+        if (!tb->deleteRec(kind.classCode, id)) {
+            if (kind.deleteFailedMessage) WarnRecordStore(kind.function, kind.deleteFailedMessage);
+            deleted = false;
+            continue;
+        }
+        afterDelete(*setting, id);
+    }
+    return deleted;
+}
+
 // Deletes the existing records of the settings in one update session and notes
 // each removal in the change-status log. describe(tb, setting, id, mepType,
 // discipline) runs for an existing record before it is deleted; false skips it.
@@ -61,25 +88,19 @@ bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataP
     tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
-    bool deleted = true;
-    for (const Setting* setting : settings) {
-        if (!setting) {
-            WarnRecordStore(kind.function, kind.nullEntryMessage);
-            continue;
-        }
-        const std::wstring id = setting->GetId();
-        if (!tb->existRec(kind.classCode, id)) continue;
-        int mepType = 0;
-        int discipline = 0;
-        if (!describe(tb.get(), *setting, id, mepType, discipline)) continue;
-        if (!tb->deleteRec(kind.classCode, id)) {
-            if (kind.deleteFailedMessage) WarnRecordStore(kind.function, kind.deleteFailedMessage);
-            deleted = false;
-            continue;
-        }
-        MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, kind.classCode, id, LocalChangeStatus_Removed, mepType,
-                                              discipline);
-    }
+    int mepType = 0;
+    int discipline = 0;
+    const bool deleted = DeleteRecordsInSession(
+        tb.get(), kind, settings,
+        [&](CTabula* session, const Setting& setting, const std::wstring& id) {
+            mepType = 0;
+            discipline = 0;
+            return describe(session, setting, id, mepType, discipline);
+        },
+        [&](const Setting&, const std::wstring& id) {
+            MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, kind.classCode, id, LocalChangeStatus_Removed,
+                                                  mepType, discipline);
+        });
     // A failed commit removed nothing.
     const bool committed = tb->closeDatabase();
     return deleted && committed;
