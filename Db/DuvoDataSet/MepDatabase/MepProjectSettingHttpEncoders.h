@@ -5,10 +5,22 @@
 #include <cpprest/json.h>
 
 #include <string>
+#include <vector>
+
+#include "DuvoCombinedProduct.h"
 
 namespace duvo {
 
 // An edited row as the edit sends carry it: {"id": id, "data": row}, the row unchanged.
 web::json::value IdDataWrapper(const std::wstring& id, const web::json::value& row);
+
+// Combined products of one combination category as {"rows": [...]}, one row per
+// product in list order, in the form the code takes (CombinedProductRow.h). A code
+// of no combination category leaves every row null; the sends refuse such codes.
+web::json::value GetCreatedCombinationListJasonValue(std::wstring categoryCode,
+                                                     std::vector<DuvoCombinedProduct> products);
+// The same rows, each wrapped as IdDataWrapper around the product's ID.
+web::json::value GetEditedCombinationListJasonValue(std::wstring categoryCode,
+                                                    std::vector<DuvoCombinedProduct> products);
 
 }  // namespace duvo

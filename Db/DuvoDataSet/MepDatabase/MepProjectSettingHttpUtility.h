@@ -17,6 +17,7 @@ class http_request;
 namespace duvo {
 
 struct CloudRequest;
+struct DuvoCombinedProduct;
 
 class DuvoProjectSettingHttpUtility {
 public:
@@ -51,6 +52,13 @@ public:
     // Reports the status of the given data ids for one work unit (the working dataset).
     bool SendUpdateSettingDataInfo(const std::wstring& projectId, const std::wstring& workunitId,
                                    const std::vector<std::wstring>& dataIds, int dataStatus) const;
+
+    // Combined products of one combination category, mirrored to the working
+    // project at once, outside the change log. An empty list, a code of no
+    // combination category or no working project sends nothing and answers false.
+    bool SendCreatedCombinationList(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) const;
+    bool SendEditedCombinationList(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) const;
+    bool SendRemovedCombinationList(std::wstring categoryCode, std::vector<std::wstring> ids) const;
 
     // Cloud table names.
     std::wstring GetPipeSystemTypeTableName() const;
