@@ -73,13 +73,7 @@ TEST_F(CloudClientTest, EachCombinationSendPostsItsPathHeadersAndBody) {
         m_server.ClearRequests();
         m_server.Enqueue(ScriptedResponse::Json(Envelope("10000", "null")));
         EXPECT_TRUE(c.send(Client()));
-
-        const RecordedRequest sent = OnlyRequest();
-        EXPECT_EQ(sent.method, "POST");
-        EXPECT_EQ(sent.target, c.target);
-        EXPECT_EQ(sent.Header("x-zal-userid"), "user-5d1c");
-        EXPECT_EQ(sent.Header("Content-Type"), "application/json");
-        EXPECT_EQ(ParseJson(sent.body), ParseJson(c.body));
+        ExpectOnlySendPosted(c.target, c.body);
     }
     EXPECT_TRUE(m_recording.Warnings().empty());
     EXPECT_TRUE(m_recording.LogLines().empty());
