@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DuvoDataSetForward.h"
+#include "DuvoCombinedProduct.h"
 
 namespace duvo {
 
@@ -20,5 +21,13 @@ web::json::value GetCreatedCircuitTemplateListJasonValue(
     const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates);
 web::json::value GetEditedCircuitTemplateListJasonValue(
     const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates);
+// Combined products of one combination category as {"rows": [...]}, one row per
+// product in list order, in the form the code takes (CombinedProductRow.h). A code
+// of no combination category leaves every row null; the sends refuse such codes.
+web::json::value GetCreatedCombinationListJasonValue(std::wstring categoryCode,
+                                                     std::vector<DuvoCombinedProduct> products);
+// The same rows, each wrapped as IdDataWrapper around the product's ID.
+web::json::value GetEditedCombinationListJasonValue(std::wstring categoryCode,
+                                                    std::vector<DuvoCombinedProduct> products);
 
 }  // namespace duvo

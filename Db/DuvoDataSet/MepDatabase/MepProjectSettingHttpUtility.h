@@ -19,6 +19,7 @@ class http_request;
 namespace duvo {
 
 struct CloudRequest;
+struct DuvoCombinedProduct;
 
 class DuvoProjectSettingHttpUtility {
 public:
@@ -60,6 +61,12 @@ public:
                                         const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates) const;
     bool SendEditedCircuitTemplateList(const std::wstring& projectId,
                                        const std::vector<const IDuvoProjectSettingCircuitTemplate*>& templates) const;
+    // Combined products of one combination category, mirrored to the working
+    // project at once, outside the change log. An empty list, a code of no
+    // combination category or no working project sends nothing and answers false.
+    bool SendCreatedCombinationList(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) const;
+    bool SendEditedCombinationList(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) const;
+    bool SendRemovedCombinationList(std::wstring categoryCode, std::vector<std::wstring> ids) const;
 
     // Cloud table names.
     std::wstring GetPipeSystemTypeTableName() const;
