@@ -19,10 +19,11 @@ std::optional<std::string> AddChange(ChangeSet& set, Change change) {
     return std::nullopt;
 }
 
+// Edited rows of a list send come wrapped; a patch carries them bare.
 std::optional<std::string> ReadOneRow(const TableRule& table, const web::json::value& entry, ChangeKind kind,
-                                      ChangeSet& set) {
+                                      bool wrapped, ChangeSet& set) {
     const web::json::value* row = &entry;
-    if (kind == ChangeKind::Edit) {
+    if (wrapped) {
         if (!entry.is_object() || !entry.has_string_field("id") || !entry.has_object_field("data")) {
             return "an edited row of " + TableName(table) + " is not {\"id\", \"data\"}";
         }
@@ -30,7 +31,7 @@ std::optional<std::string> ReadOneRow(const TableRule& table, const web::json::v
     }
     if (auto error = CheckRow(table, *row)) return error;
     const std::string id = RowId(table, *row);
-    if (kind == ChangeKind::Edit && entry.at("id").as_string() != id) {
+    if (wrapped && entry.at("id").as_string() != id) {
         return "edited row " + id + " is wrapped under another id";
     }
     return AddChange(set, {kind, &table, id, *row});
@@ -48,7 +49,7 @@ std::optional<std::string> ReadTableLists(const web::json::value& list, const ch
         }
         if (!rows.is_array()) return std::string("\"") + listName + "\"." + name + " is not an array";
         for (const web::json::value& row : rows.as_array()) {
-            if (auto error = ReadOneRow(*table, row, kind, set)) return error;
+            if (auto error = ReadOneRow(*table, row, kind, false, set)) return error;
         }
     }
     return std::nullopt;
@@ -72,7 +73,7 @@ std::optional<std::string> ReadRowList(const TableRule& table, const web::json::
                                        ChangeSet& set) {
     if (!rows.is_array()) return "\"rows\" is not an array";
     for (const web::json::value& row : rows.as_array()) {
-        if (auto error = ReadOneRow(table, row, kind, set)) return error;
+        if (auto error = ReadOneRow(table, row, kind, kind == ChangeKind::Edit, set)) return error;
     }
     return std::nullopt;
 }
