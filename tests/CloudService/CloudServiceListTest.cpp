@@ -70,6 +70,13 @@ TEST_F(CloudServiceTest, VersionStartsUninitialisedAndRisesWithEveryAcceptedChan
     EXPECT_EQ(EditList("DuctType", {SerieRow("se-1", "Steel")}).Code(), "10000");
     EXPECT_EQ(RemoveList("PipeSystemType", {"st-1"}).Code(), "10000");
     EXPECT_EQ(CloudVersion(), 5);
+
+    // Path parts come back whole from their encoding: another project, not another endpoint.
+    for (const wchar_t* other : {L"proj-1/x", L"proj 1", L"项目"}) {
+        int otherVersion = 0;
+        EXPECT_FALSE(Client().GetVersion(other, otherVersion));
+        EXPECT_EQ(otherVersion, -1);
+    }
 }
 
 TEST_F(CloudServiceTest, ChangeDataSinceAVersionHoldsAddedEditedAndRemovedRows) {
