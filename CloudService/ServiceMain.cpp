@@ -104,6 +104,13 @@ int FreeLoopbackPort() {
 
 }  // namespace
 
+// The REST library's listener can leave its own connection tasks behind when it
+// is closed while a client still holds a connection; those stay out of the leak
+// report of sanitizer builds. Leaks of our own allocations are still reported.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcpprest.so\n";
+}
+
 int main(int argc, char** argv) {
     const std::optional<CommandLine> line = ParseCommandLine(argc, argv);
     if (!line) {
