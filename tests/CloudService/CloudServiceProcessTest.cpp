@@ -29,6 +29,26 @@ TEST_F(CloudServiceTest, StateFileKeepsEverythingAcrossARestart) {
     EXPECT_EQ(CloudVersion(), -1);
 }
 
+TEST_F(CloudServiceTest, TemplateGivesANewProjectItsFirstSettings) {
+    value file = value::object();
+    file["fileName"] = value::string("legend.bin");
+    file["length"] = 3;
+    file["data"] = value::string("AQID");
+    value tables = value::object();
+    tables["PipeSystemType"] = value::array({SystemTypeRow("st-1", "Water")});
+    tables["BinaryTable"] = value::array({file});
+    const std::string path = m_temp.File("template.json").string();
+    std::ofstream(path) << tables.serialize();
+    StartService({"--template", path});
+
+    InitialiseProject();
+    EXPECT_EQ(CloudVersion(), 1);
+    const value data = ChangeDataSince(0);
+    EXPECT_EQ(IdsOf(data, "add", "PipeSystemType"), std::vector<std::string>{"st-1"});
+    EXPECT_EQ(IdsOf(data, "add", "BinaryTable"), std::vector<std::string>{"legend.bin"});
+    EXPECT_EQ(data.at("del").size(), 0u);
+}
+
 TEST(CloudServiceProgramTest, StopsCleanlyOnSigtermAndSigint) {
     for (const int stopSignal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(stopSignal);
@@ -50,6 +70,7 @@ TEST(CloudServiceProgramTest, RefusesABadCommandLineOrStateFile) {
         {"--user", "no-colon"},
         {"--state", temp.File("not-a-db").string()},
         {"--template", temp.File("missing.json").string()},
+        {"--template", temp.File("bad-template.json").string()},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
