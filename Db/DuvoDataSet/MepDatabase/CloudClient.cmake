@@ -2,6 +2,7 @@ set(DUVO_CLOUD_CLIENT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpUtility.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpRequest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpReads.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpSends.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepCloudSettingTable.cpp)
 
 # The REST client's headers inline the TLS error category, so every executable

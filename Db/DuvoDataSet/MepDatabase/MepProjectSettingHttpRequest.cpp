@@ -18,9 +18,12 @@ void WriteLog(const std::wstring& text) {
     tesk::LogManager::CreateOrGetForWrite(L"", L"", false)->DumpLine(text, false, false);
 }
 
+void WarnFailedPath(const CloudRequest& request) {
+    TESK_DEBUG_WARN(request.function, CloudDisplayPath(request) + L" 失败", kCloudWarnAuthor, kErrorDate);
+}
+
 void ReportError(const CloudRequest& request, const std::wstring& error) {
-    if (request.report.warnOnError)
-        TESK_DEBUG_WARN(request.function, CloudDisplayPath(request) + L" 失败", kCloudWarnAuthor, kErrorDate);
+    if (request.report.warnOnError) WarnFailedPath(request);
     if (request.report.onError) request.report.onError(error);
     if (request.report.logOnError) WriteLog(kCloudSendFailedLog);
 }
@@ -148,6 +151,7 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
             return false;
         }
         if (!request.accept(response.status_code(), envelope)) {
+            if (request.report.warnOnRefusal) WarnFailedPath(request);
             if (request.report.logOnRefusal) WriteLog(kCloudSendFailedLog);
             return false;
         }

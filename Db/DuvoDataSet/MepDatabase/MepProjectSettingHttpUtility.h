@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace web::json {
 class value;
@@ -37,6 +38,19 @@ public:
     bool GetCloudSystemChangeData(const std::wstring& datasetId, web::json::value& data) const;
     bool ApplyDefaultProjectSettingTemplate(const std::wstring& projectId) const;
     bool GetProjectTemplateRowKey(const std::wstring& projectId, std::wstring& rowKey) const;
+
+    // Sends of one cloud table. rows is an encoder's answer: an object whose
+    // member "rows" holds the table's rows (edited rows wrapped as IdDataWrapper).
+    // Each answers true only when the service accepted the request.
+    bool SendCreatedEvent(const std::wstring& host, const std::wstring& projectId, const std::wstring& tableName,
+                          const web::json::value& rows) const;
+    bool SendEditedEvent(const std::wstring& host, const std::wstring& projectId, const std::wstring& tableName,
+                         const web::json::value& rows) const;
+    bool SendRemovedDataList(const std::wstring& projectId, const std::vector<std::wstring>& ids,
+                             const std::wstring& tableName) const;
+    // Reports the status of the given data ids for one work unit (the working dataset).
+    bool SendUpdateSettingDataInfo(const std::wstring& projectId, const std::wstring& workunitId,
+                                   const std::vector<std::wstring>& dataIds, int dataStatus) const;
 
     // Cloud table names.
     std::wstring GetPipeSystemTypeTableName() const;
