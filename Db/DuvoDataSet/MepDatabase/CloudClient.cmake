@@ -3,6 +3,10 @@ set(DUVO_CLOUD_CLIENT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpRequest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpReads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpSends.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SystemTypeCloudRows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MEPMaterialSerieCloudRows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ConfigTreeCloudNodes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SizeModuleCloudNodes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepCloudSettingTable.cpp)
 
 # The REST client's headers inline the TLS error category, so every executable
