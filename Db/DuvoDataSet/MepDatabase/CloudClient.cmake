@@ -3,6 +3,9 @@ set(DUVO_CLOUD_CLIENT_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpRequest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpReads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpSends.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpTableSends.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpPatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepProjectSettingHttpUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SystemTypeCloudRows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MEPMaterialSerieCloudRows.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ConfigTreeCloudNodes.cpp
