@@ -27,57 +27,39 @@ inline web::json::value Json(const std::string& text) {
     return web::json::value::parse(text);
 }
 
-// id, name, MEP type, discipline and create time: what every kind shares.
-template <typename Setting>
-void SetShared(Setting& setting, std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
-               MEPDisciplineId discipline, std::int64_t createTime) {
-    setting.SetId(id);
-    setting.SetName(name);
+// A new setting with what every kind shares: id, name, MEP type, discipline and create time.
+template <typename Concrete>
+auto Seed(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType, MEPDisciplineId discipline,
+          std::int64_t createTime) {
+    auto setting = Concrete::Create();
+    setting->SetId(id);
+    setting->SetName(name);
     // A size module moves its discipline with its type: the discipline goes second.
-    setting.SetMEPType(mepType);
-    setting.SetDisciplineId(discipline);
-    setting.SetCreateTime(createTime);
+    setting->SetMEPType(mepType);
+    setting->SetDisciplineId(discipline);
+    setting->SetCreateTime(createTime);
+    return setting;
 }
 
-inline tesk::OwnerPtr<IProjectSettingMaterial> Material(std::wstring id, std::wstring name,
-                                                        DuvoProjectSettingMEPObjectType mepType,
-                                                        MEPDisciplineId discipline, std::int64_t createTime = 0) {
-    auto material = ProjectSettingMaterial::Create();
-    SetShared(*material, std::move(id), std::move(name), mepType, discipline, createTime);
-    return material;
+inline auto Material(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
+                     MEPDisciplineId discipline, std::int64_t createTime = 0) {
+    return Seed<ProjectSettingMaterial>(std::move(id), std::move(name), mepType, discipline, createTime);
 }
-
-inline tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> SerieGroup(std::wstring id, std::wstring name,
-                                                                       DuvoProjectSettingMEPObjectType mepType,
-                                                                       MEPDisciplineId discipline,
-                                                                       std::int64_t createTime = 0) {
-    auto group = ProjectSettingMEPMaterialSerieGroup::Create();
-    SetShared(*group, std::move(id), std::move(name), mepType, discipline, createTime);
-    return group;
+inline auto SerieGroup(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
+                       MEPDisciplineId discipline, std::int64_t createTime = 0) {
+    return Seed<ProjectSettingMEPMaterialSerieGroup>(std::move(id), std::move(name), mepType, discipline, createTime);
 }
-
-inline tesk::OwnerPtr<IProjectSettingSizeModule> SizeModule(std::wstring id, std::wstring name,
-                                                            DuvoProjectSettingMEPObjectType mepType,
-                                                            MEPDisciplineId discipline, std::int64_t createTime = 0) {
-    auto module = ProjectSettingSizeModule::Create();
-    SetShared(*module, std::move(id), std::move(name), mepType, discipline, createTime);
-    return module;
+inline auto SizeModule(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
+                       MEPDisciplineId discipline, std::int64_t createTime = 0) {
+    return Seed<ProjectSettingSizeModule>(std::move(id), std::move(name), mepType, discipline, createTime);
 }
-
-inline tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(std::wstring id, std::wstring name,
-                                                             DuvoProjectSettingMEPObjectType mepType,
-                                                             MEPDisciplineId discipline, std::int64_t createTime = 0) {
-    auto serie = ProjectSettingMEPMaterialSerie::Create();
-    SetShared(*serie, std::move(id), std::move(name), mepType, discipline, createTime);
-    return serie;
+inline auto Serie(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
+                  MEPDisciplineId discipline, std::int64_t createTime = 0) {
+    return Seed<ProjectSettingMEPMaterialSerie>(std::move(id), std::move(name), mepType, discipline, createTime);
 }
-
-inline tesk::OwnerPtr<IProjectSettingSystemType> SystemType(std::wstring id, std::wstring name,
-                                                            DuvoProjectSettingMEPObjectType mepType,
-                                                            MEPDisciplineId discipline, std::int64_t createTime = 0) {
-    auto systemType = ProjectSettingSystemType::Create();
-    SetShared(*systemType, std::move(id), std::move(name), mepType, discipline, createTime);
-    return systemType;
+inline auto SystemType(std::wstring id, std::wstring name, DuvoProjectSettingMEPObjectType mepType,
+                       MEPDisciplineId discipline, std::int64_t createTime = 0) {
+    return Seed<ProjectSettingSystemType>(std::move(id), std::move(name), mepType, discipline, createTime);
 }
 
 inline tesk::OwnerPtr<IDuvoProjectSettingComponent> Component(std::wstring id, std::wstring categoryCode,

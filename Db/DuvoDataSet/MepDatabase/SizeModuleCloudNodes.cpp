@@ -41,88 +41,76 @@ web::json::value Number(double value) {
     return web::json::value::number(value);
 }
 
-web::json::value PipeContent(const IProjectSettingSizeModule& module) {
-    web::json::value sizes = web::json::value::array();
-    std::size_t next = 0;
-    for (const ProjectSettingPipeSize& size : module.GetPipeSizeList()) {
+// "sizeList": one object per size record, in list order.
+template <typename Record, typename MakeItem>
+web::json::value SizeList(const std::vector<Record>& records, MakeItem makeItem) {
+    web::json::value sizes = web::json::value::array(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
         web::json::value item = web::json::value::object();
+        makeItem(records[i], item);
+        sizes[i] = std::move(item);
+    }
+    return sizes;
+}
+
+web::json::value PipeContent(const IProjectSettingSizeModule& module) {
+    web::json::value content = web::json::value::object();
+    content["roughness"] = Number(FourDecimals(module.GetRoughness()));
+    content["sizeList"] = SizeList(module.GetPipeSizeList(), [](const ProjectSettingPipeSize& size, auto& item) {
         item["DN"] = Number(ThreeDecimals(size.DN));
         item["OD"] = Number(ThreeDecimals(size.OD));
         item["ID"] = Number(ThreeDecimals(size.ID));
         item["Thickness"] = Number(ThreeDecimals(size.Thickness));
-        sizes[next++] = std::move(item);
-    }
-    web::json::value content = web::json::value::object();
-    content["roughness"] = Number(FourDecimals(module.GetRoughness()));
-    content["sizeList"] = std::move(sizes);
+    });
     return content;
 }
 
 web::json::value DuctContent(const IProjectSettingSizeModule& module) {
-    web::json::value sizes = web::json::value::array();
-    std::size_t next = 0;
-    for (const ProjectSettingDuctSize& size : module.GetDuctSizeList()) {
-        web::json::value item = web::json::value::object();
-        item["Size"] = Number(ThreeDecimalsInSingle(size.Size));
-        item["Thickness"] = Number(ThreeDecimalsInSingle(size.Thickness));
-        sizes[next++] = std::move(item);
-    }
     const IProjectSettingMaterial* material = module.GetMaterial();
     web::json::value content = web::json::value::object();
     content["shape"] = web::json::value::number(static_cast<std::int32_t>(module.GetDuctShape()));
     // The material's name, not its id.
     content["series"] = JsonText(material ? material->GetName() : L"");
     content["systemPress"] = web::json::value::number(static_cast<std::int32_t>(module.GetPressureGrade()));
-    content["sizeList"] = std::move(sizes);
+    content["sizeList"] = SizeList(module.GetDuctSizeList(), [](const ProjectSettingDuctSize& size, auto& item) {
+        item["Size"] = Number(ThreeDecimalsInSingle(size.Size));
+        item["Thickness"] = Number(ThreeDecimalsInSingle(size.Thickness));
+    });
     return content;
 }
 
 web::json::value CableTrayContent(const IProjectSettingSizeModule& module) {
-    web::json::value sizes = web::json::value::array();
-    std::size_t next = 0;
-    for (const ProjectSettingDuctSize& size : module.GetDuctSizeList()) {
-        web::json::value item = web::json::value::object();
-        item["Size"] = Number(ThreeDecimals(size.Size));
-        sizes[next++] = std::move(item);
-    }
     web::json::value content = web::json::value::object();
     content["type"] = web::json::value::number(static_cast<std::int32_t>(module.GetCableTrayShape()));
-    content["sizeList"] = std::move(sizes);
+    content["sizeList"] = SizeList(module.GetDuctSizeList(), [](const ProjectSettingDuctSize& size, auto& item) {
+        item["Size"] = Number(ThreeDecimals(size.Size));
+    });
     return content;
 }
 
 web::json::value ConduitContent(const IProjectSettingSizeModule& module) {
-    web::json::value sizes = web::json::value::array();
-    std::size_t next = 0;
-    for (const ProjectSettingPipeSize& size : module.GetPipeSizeList()) {
-        web::json::value item = web::json::value::object();
+    web::json::value content = web::json::value::object();
+    content["sizeList"] = SizeList(module.GetPipeSizeList(), [](const ProjectSettingPipeSize& size, auto& item) {
         // A conduit's nominal size is a whole number: cut, not rounded.
         item["DN"] = web::json::value::number(ToInt32(size.DN, false));
         item["OD"] = Number(ThreeDecimals(size.OD));
         item["ID"] = Number(ThreeDecimals(size.ID));
-        sizes[next++] = std::move(item);
-    }
-    web::json::value content = web::json::value::object();
-    content["sizeList"] = std::move(sizes);
+    });
     return content;
 }
 
 web::json::value CableContent(const IProjectSettingSizeModule& module) {
-    web::json::value sizes = web::json::value::array();
-    std::size_t next = 0;
-    // Every temperature, not only the module's own.
-    for (const ProjectSettingCableSpec& spec : module.GetCableSpecificationList()) {
-        web::json::value item = web::json::value::object();
-        item["area"] = JsonText(spec.area);
-        item["current"] = web::json::value::number(spec.current);
-        item["temperature"] = web::json::value::number(spec.temperature);
-        sizes[next++] = std::move(item);
-    }
     web::json::value content = web::json::value::object();
     content["series"] = web::json::value::number(static_cast<std::int32_t>(module.GetCableMaterial()));
     content["currentUseTemperature"] =
         web::json::value::number(static_cast<std::int32_t>(module.GetCableEnvironmentTemperature()));
-    content["sizeList"] = std::move(sizes);
+    // Every temperature, not only the module's own.
+    content["sizeList"] =
+        SizeList(module.GetCableSpecificationList(), [](const ProjectSettingCableSpec& spec, auto& item) {
+            item["area"] = JsonText(spec.area);
+            item["current"] = web::json::value::number(spec.current);
+            item["temperature"] = web::json::value::number(spec.temperature);
+        });
     return content;
 }
 

@@ -19,31 +19,26 @@ bool HoldsCableSpecTypes(const IProjectSettingSystemType& systemType) {
     return pair.table == CloudSettingTable::ElectricalSystemType;
 }
 
-web::json::value MaterialSerieIds(const IProjectSettingSystemType& systemType) {
+// The ids of the held settings in order; an empty slot is left out after a warning.
+template <typename Held>
+web::json::value HeldIds(const std::vector<const Held*>& held, const wchar_t* emptySlotWarning) {
     web::json::value ids = web::json::value::array();
     std::size_t next = 0;
-    for (const IProjectSettingMEPMaterialSerie* serie : systemType.GetSystemMaterialSerieList()) {
-        if (!serie) {
-            TESK_DEBUG_WARN(kFunction, L"pSerie为空", kCloudWarnAuthor, L"2020-12-24");
+    for (const Held* setting : held) {
+        if (!setting) {
+            TESK_DEBUG_WARN(kFunction, emptySlotWarning, kCloudWarnAuthor, L"2020-12-24");
             continue;
         }
-        ids[next++] = JsonText(serie->GetId());
+        ids[next++] = JsonText(setting->GetId());
     }
     return ids;
 }
 
 // In the map's order: ascending cable-spec type name.
-web::json::value CableSpecTypeIds(const IProjectSettingSystemType& systemType) {
-    web::json::value ids = web::json::value::array();
-    std::size_t next = 0;
-    for (const auto& [name, sizeModule] : systemType.GetCableSpecTypeList()) {
-        if (!sizeModule) {
-            TESK_DEBUG_WARN(kFunction, L"cableSize为空", kCloudWarnAuthor, L"2020-12-24");
-            continue;
-        }
-        ids[next++] = JsonText(sizeModule->GetId());
-    }
-    return ids;
+std::vector<const IProjectSettingSizeModule*> CableSpecTypeModules(const IProjectSettingSystemType& systemType) {
+    std::vector<const IProjectSettingSizeModule*> modules;
+    for (const auto& [name, sizeModule] : systemType.GetCableSpecTypeList()) modules.push_back(sizeModule);
+    return modules;
 }
 
 web::json::value SystemTypeRow(const IProjectSettingSystemType& systemType) {
@@ -54,8 +49,9 @@ web::json::value SystemTypeRow(const IProjectSettingSystemType& systemType) {
     row["systemType"] = JsonText(systemType.GetName());
     row["systemCategory"] = web::json::value::number(static_cast<std::int32_t>(systemType.GetClassification()));
     row["CreateTime"] = JsonCreateTime(systemType.GetCreateTime());
-    if (HoldsMaterialSeries(systemType.GetMEPType())) row["fittingIds"] = MaterialSerieIds(systemType);
-    if (HoldsCableSpecTypes(systemType)) row["bindIDs"] = CableSpecTypeIds(systemType);
+    if (HoldsMaterialSeries(systemType.GetMEPType()))
+        row["fittingIds"] = HeldIds(systemType.GetSystemMaterialSerieList(), L"pSerie为空");
+    if (HoldsCableSpecTypes(systemType)) row["bindIDs"] = HeldIds(CableSpecTypeModules(systemType), L"cableSize为空");
     return row;
 }
 
