@@ -1,6 +1,7 @@
 // Configuration-tree nodes of materials, serie groups and size modules, compared as the service parses them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -100,9 +101,13 @@ std::vector<ModuleCase> ModuleCases() {
              module->SetCableTrayShape(CableTrayShape_Tray);
              module->AddDuctSize({200.0004f, 1.5f});
              module->AddDuctSize({0.251f, 0.0f});
+             // A damaged record's size saturates or goes as 0 instead of overflowing.
+             module->AddDuctSize({3.0e9f, 0.0f});
+             module->AddDuctSize({std::nanf(""), 0.0f});
              return module;
          },
-         Node("sm-4", "槽式", "cableTray", "0", R"({"type":2,"sizeList":[{"Size":200},{"Size":0.251}]})", "")},
+         Node("sm-4", "槽式", "cableTray", "0",
+              R"({"type":2,"sizeList":[{"Size":200},{"Size":0.251},{"Size":2147483.647},{"Size":0}]})", "")},
         {"conduit cuts its nominal size to a whole number and sends no thickness", 4,
          [] {
              auto module = SizeModule(L"sm-5", L"JDG", MEPObjectType_Conduit, MEPDiscipline_Electrical);
