@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DuvoDataSetForward.h"
+#include "tesk/OwnerPtr.h"
 
 namespace web::json {
 class value;
@@ -20,6 +21,11 @@ namespace duvo {
 
 struct CloudRequest;
 struct DuvoCombinedProduct;
+class IProjectSettingSystemType;
+class IProjectSettingMEPMaterialSerie;
+class IProjectSettingMaterial;
+class IProjectSettingMEPMaterialSerieGroup;
+class IProjectSettingSizeModule;
 
 class DuvoProjectSettingHttpUtility {
 public:
@@ -80,6 +86,65 @@ public:
     std::wstring GetConduitFittingsTypeTableName() const;
     std::wstring GetConfigTreeTableName() const;
     std::wstring GetCircuitTemplateTableName() const;
+
+    // Patch builders: write the rows of changed settings into one list object of
+    // the upload patch ("createList", "recoveryList" or "editList"), each table's
+    // member replaced by that table's rows. They take the settings over. Null
+    // entries and settings the cloud holds no table for are left out after a
+    // debug warning; false when the list object cannot take the rows (then the
+    // upload must not go ahead). projectId is not used.
+    bool SendCreatedOrEditedSystemTypeList(web::json::value& list, const std::wstring& projectId,
+                                           std::vector<tesk::OwnerPtr<IProjectSettingSystemType>> systemTypes,
+                                           bool wrapEdited, bool isCreated) const;
+    bool SendCreatedOrEditedMEPMaterialSerieList(web::json::value& list, const std::wstring& projectId,
+                                                 std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>> series,
+                                                 bool wrapEdited, bool isCreated) const;
+    // Configuration-tree builders: append one node per setting to the list's
+    // "ConfigTree" array at index, advancing it; the upload keeps one index per
+    // list and passes it to size modules, materials and serie groups in that order.
+    bool SendCreatedOrEditedSizeModelList(web::json::value& list, int& index, const std::wstring& projectId,
+                                          std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>> modules,
+                                          bool wrapEdited, bool isCreated) const;
+    bool SendCreatedOrEditedMateriaList(web::json::value& list, int& index, const std::wstring& projectId,
+                                        std::vector<tesk::OwnerPtr<IProjectSettingMaterial>> materials, bool wrapEdited,
+                                        bool isCreated) const;
+    bool SendCreatedOrEditedMaterieSerieGroupList(
+        web::json::value& list, int& index, const std::wstring& projectId,
+        std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>> groups, bool wrapEdited,
+        bool isCreated) const;
+    // Removed ids into the patch's "removeList": appended to list[tableName] at
+    // index (advancing it), or replacing list[tableName] as a whole. False, and
+    // nothing written, for empty ids, project id or table name, or a list object
+    // that cannot take them.
+    bool SendRemovedDataList(web::json::value& list, int& index, const std::wstring& projectId,
+                             const std::vector<std::wstring>& ids, const std::wstring& tableName) const;
+    bool SendRemovedDataList(web::json::value& list, const std::wstring& projectId,
+                             const std::vector<std::wstring>& ids, const std::wstring& tableName) const;
+    // Per-table forms: one created-list (isCreated) or edited-list request per
+    // cloud table or configuration-tree group that receives settings, in the
+    // kind's send order; edited rows go wrapped when wrapEdited is set. False at
+    // the first refused request (the tables after it are not sent) and, before
+    // any request, for a null entry. A list with nothing the cloud holds sends
+    // nothing and answers true.
+    bool SendCreatedOrEditedSystemTypeList(const std::wstring& projectId,
+                                           std::vector<tesk::OwnerPtr<IProjectSettingSystemType>> systemTypes,
+                                           bool wrapEdited, bool isCreated) const;
+    bool SendCreatedOrEditedMEPMaterialSerieList(const std::wstring& projectId,
+                                                 std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>> series,
+                                                 bool wrapEdited, bool isCreated) const;
+    bool SendCreatedOrEditedSizeModelList(const std::wstring& projectId,
+                                          std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>> modules,
+                                          bool wrapEdited, bool isCreated) const;
+    bool SendCreatedOrEditedMateriaList(const std::wstring& projectId,
+                                        std::vector<tesk::OwnerPtr<IProjectSettingMaterial>> materials, bool wrapEdited,
+                                        bool isCreated) const;
+    bool SendCreatedOrEditedMaterieSerieGroupList(
+        const std::wstring& projectId, std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>> groups,
+        bool wrapEdited, bool isCreated) const;
+    // Uploads the patch. True when the service took it; newVersion then holds the
+    // cloud version it answered, or is left as it was when it answered none.
+    // Every failure tells the user why through a notification.
+    bool SendPatchDataEvent(const std::wstring& projectId, const web::json::value& patch, int& newVersion) const;
 
     // The one request procedure behind every operation of the client; never throws.
     bool RunRequest(const CloudRequest& request) const;
