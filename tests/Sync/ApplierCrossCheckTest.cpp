@@ -17,7 +17,6 @@
 #include "MepTabulaSyncAppliers.h"
 #include "MepTabulaUtil.h"
 #include "SyncTestSupport.h"
-#include "tesk/StringUtil.h"
 
 namespace {
 
@@ -250,9 +249,9 @@ TEST_F(ApplierCrossCheckTest, MEPMaterialSeriesOfEveryTable) {
             // Tray and conduit rows carry no size range and no junction type.
             ExpectSameRecord("SMS", serie->GetId(), {1609, 1300, 1301, 1110});
         }
-        const std::string appliedConnection = Snapshot(AppliedPath(), "SMS", serie->GetId())[1609];
-        ASSERT_EQ(appliedConnection.rfind("text:", 0), 0u);
-        const std::wstring appliedConnectionId = tesk::StringUtil::FromUtf8(appliedConnection.substr(5));
+        const std::wstring appliedConnectionId =
+            test::SnapshotText(Snapshot(AppliedPath(), "SMS", serie->GetId()), 1609);
+        ASSERT_FALSE(appliedConnectionId.empty());
         test::RecordSnapshot expected = test::Without(Snapshot(LocalPath(), "COS", localConnectionId), {1601});
         if (!carriesConnector) expected.erase(1105);
         EXPECT_EQ(Snapshot(AppliedPath(), "COS", appliedConnectionId), expected);
@@ -386,8 +385,7 @@ TEST_F(ApplierCrossCheckTest, MaterialsSizeModulesAndSerieGroupsOfTheConfigTree)
         ExpectSameRecord("PSI", m->GetId(), {m == duct.get() ? short{1504} : short{0}});
     }
     const auto materialOf = [this](const std::wstring& path, const std::wstring& moduleId) {
-        const std::string reference = Snapshot(path, "PSI", moduleId)[1504];
-        return Snapshot(path, "MTS", tesk::StringUtil::FromUtf8(reference.substr(5)));
+        return Snapshot(path, "MTS", test::SnapshotText(Snapshot(path, "PSI", moduleId), 1504));
     };
     EXPECT_EQ(materialOf(AppliedPath(), duct->GetId()), materialOf(LocalPath(), duct->GetId()));
     EXPECT_FALSE(materialOf(LocalPath(), duct->GetId()).empty());

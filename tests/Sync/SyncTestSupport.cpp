@@ -255,6 +255,12 @@ bool SyncTest::Exists(const std::wstring& path, const char* classCode, const std
     return found;
 }
 
+std::wstring SnapshotText(const RecordSnapshot& snapshot, short field) {
+    const auto found = snapshot.find(field);
+    if (found == snapshot.end() || found->second.rfind("text:", 0) != 0) return {};
+    return tesk::StringUtil::FromUtf8(found->second.substr(5));
+}
+
 RecordSnapshot Without(RecordSnapshot from, std::initializer_list<short> fields) {
     for (short field : fields) from.erase(field);
     return from;

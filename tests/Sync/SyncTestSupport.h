@@ -53,6 +53,9 @@ private:
     std::wstring m_ddtPath;
 };
 
+// The text a snapshot holds for a text field, or empty.
+std::wstring SnapshotText(const RecordSnapshot& snapshot, short field);
+
 // The fields of `from` that the named ones are taken out of.
 RecordSnapshot Without(RecordSnapshot from, std::initializer_list<short> fields);
 

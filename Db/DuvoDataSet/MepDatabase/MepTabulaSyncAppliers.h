@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DuvoDataSetEnums.h"
@@ -28,11 +29,20 @@ bool GetJsonValueAtField(const web::json::value& value, const std::wstring& key,
 // The decimal number at the start of the trimmed text: sign and digits, for
 // float also a fraction and an exponent. 0 when none; out of range gives the
 // type's nearest limit. ok, when given, is true only for a whole, in-range number.
+std::int16_t StringToShortNumber(const std::wstring& text, bool* ok = nullptr);
+std::int32_t StringToLongNumber(const std::wstring& text, bool* ok = nullptr);
+float StringToFloatNumber(const std::wstring& text, bool* ok = nullptr);
 template <class Number>
-Number StringToNumber(const std::wstring& text, bool* ok = nullptr);
-extern template std::int16_t StringToNumber<std::int16_t>(const std::wstring&, bool*);
-extern template std::int32_t StringToNumber<std::int32_t>(const std::wstring&, bool*);
-extern template float StringToNumber<float>(const std::wstring&, bool*);
+Number StringToNumber(const std::wstring& text, bool* ok = nullptr) {
+    if constexpr (std::is_same_v<Number, std::int16_t>) {
+        return StringToShortNumber(text, ok);
+    } else if constexpr (std::is_same_v<Number, std::int32_t>) {
+        return StringToLongNumber(text, ok);
+    } else {
+        static_assert(std::is_same_v<Number, float>, "a 16-bit or 32-bit integer or a float");
+        return StringToFloatNumber(text, ok);
+    }
+}
 
 // Readers of required members and values. Each throws web::json::json_exception
 // on an absent member or a value of another kind, and on a number the target
@@ -120,5 +130,10 @@ bool SyncPipeSizeTableItem(CTabula* tb, MEPDisciplineId discipline, const web::j
 // and serie groups ("MSG"). True when applied, and for a group name that no
 // applier knows (such nodes are passed over by every reader); false as above.
 bool SyncSizeTableExceptPipeAndGroupTableItem(CTabula* tb, std::wstring groupName, const web::json::value& node);
+
+// Deletes what the "ConfigTree" nodes of del name, by group: a material or pipe
+// size module, a duct size module with its material, a cable, conduit or tray
+// size module, a serie group. Nodes of other groups are passed over.
+SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb);
 
 }  // namespace duvo

@@ -2,6 +2,7 @@
 // serie group ("MSG") records.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MepCloudSettingTable.h"
@@ -254,7 +255,61 @@ bool writeGroup(CTabula* tb, const ConfigTreeNode& node, const GroupRule& rule) 
     return tb->saveRec() && written;
 }
 
+// The records a deleted node names, in the order they are deleted.
+std::vector<std::pair<const char*, std::wstring>> deletedRecordsOf(CTabula* tb, const web::json::value& node) {
+    const std::wstring id = RequiredText(node, L"ID");
+    const std::wstring group = RequiredText(node, L"groupName");
+    if (group == ConfigTreeGroupName::MaterialSeries || group == ConfigTreeGroupName::HVACMaterialSeries) {
+        return {{RequiredText(node, L"parentID").empty() ? kMaterialClass : kSizeModuleClass, id}};
+    }
+    if (group == ConfigTreeGroupName::DuctSeriesType) {
+        std::vector<std::pair<const char*, std::wstring>> records;
+        std::wstring materialId;
+        if (tb->fetchEqualRec(kSizeModuleClass, id) && tb->getWsz(Field::MaterialId, materialId, -1) &&
+            !materialId.empty()) {
+            records.emplace_back(kMaterialClass, materialId);
+        }
+        records.emplace_back(kSizeModuleClass, id);
+        return records;
+    }
+    if (group == ConfigTreeGroupName::ElectricWireType || group == ConfigTreeGroupName::ElectricLinePipe ||
+        group == ConfigTreeGroupName::CableTray) {
+        return {{kSizeModuleClass, id}};
+    }
+    if (group == ConfigTreeGroupName::PipeFittingGroup || group == ConfigTreeGroupName::HavcFittingGroup ||
+        group == ConfigTreeGroupName::DuctFittingGroup) {
+        return {{kGroupClass, id}};
+    }
+    return {};
+}
+
 }  // namespace
+
+SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb) {
+    SyncApplyCount count;
+    if (!tb || !del.is_object() || !del.has_field("ConfigTree")) return count;
+    const web::json::value& nodes = del.at("ConfigTree");
+    if (!nodes.is_array()) {
+        ++count.failed;
+        return count;
+    }
+    for (const web::json::value& node : nodes.as_array()) {
+        std::vector<std::pair<const char*, std::wstring>> records;
+        try {
+            records = deletedRecordsOf(tb, node);
+        } catch (const std::exception& error) {
+            LogRowFailure(RowIdForLog(node), error);
+            ++count.failed;
+            continue;
+        }
+        bool deleted = true;
+        for (const auto& [classCode, id] : records) {
+            if (tb->existRec(classCode, id)) deleted = tb->deleteRec(classCode, id) && deleted;
+        }
+        ++(deleted ? count.applied : count.failed);
+    }
+    return count;
+}
 
 bool SyncPipeSizeTableItem(CTabula* tb, MEPDisciplineId discipline, const web::json::value& node) {
     if (!tb || node.is_null()) return false;

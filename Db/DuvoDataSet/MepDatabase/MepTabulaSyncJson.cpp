@@ -77,8 +77,11 @@ bool GetJsonValueAtField(const web::json::value& value, const std::wstring& key,
     return !out.is_null();
 }
 
+namespace {
+
+// The number of the type at the start of the trimmed text (see StringToNumber).
 template <class Number>
-Number StringToNumber(const std::wstring& text, bool* ok) {
+Number leadingNumber(const std::wstring& text, bool* ok) {
     constexpr bool kFloat = std::is_floating_point_v<Number>;
     const std::wstring trimmed = tesk::StringUtil::TrimSpace(text);
     const std::size_t length = scanNumber(trimmed, kFloat);
@@ -124,9 +127,19 @@ Number StringToNumber(const std::wstring& text, bool* ok) {
     return result;
 }
 
-template std::int16_t StringToNumber<std::int16_t>(const std::wstring&, bool*);
-template std::int32_t StringToNumber<std::int32_t>(const std::wstring&, bool*);
-template float StringToNumber<float>(const std::wstring&, bool*);
+}  // namespace
+
+std::int16_t StringToShortNumber(const std::wstring& text, bool* ok) {
+    return leadingNumber<std::int16_t>(text, ok);
+}
+
+std::int32_t StringToLongNumber(const std::wstring& text, bool* ok) {
+    return leadingNumber<std::int32_t>(text, ok);
+}
+
+float StringToFloatNumber(const std::wstring& text, bool* ok) {
+    return leadingNumber<float>(text, ok);
+}
 
 const web::json::value& RequiredMember(const web::json::value& object, const wchar_t* key) {
     if (!object.is_object()) throwJson("not an object");
