@@ -9,6 +9,8 @@
 #include <cpprest/json.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -92,6 +94,15 @@ struct SyncApplyCount {
     int failed = 0;   // rows that could not be applied (nothing of them written)
     bool operator==(const SyncApplyCount&) const = default;
 };
+
+// The frame of the deletion appliers: the "ID" of each row of del's table goes
+// to deleteRow, which answers nothing when there is nothing to delete, else
+// whether the deletion was made. A table that is no array, a row without a
+// text "ID" and a failed deletion each count as a failure and are reported
+// through fail, with a text to log (empty for none). An absent table counts nothing.
+SyncApplyCount ForEachDeletedRow(const web::json::value& del, const std::wstring& tableName,
+                                 const std::function<void(const std::wstring& logged)>& fail,
+                                 const std::function<std::optional<bool>(const std::wstring& id)>& deleteRow);
 
 // System types ("SYS"). rows is one system-type table of "add"; discipline 3
 // selects the electrical form, whose records carry MEP type 6. Nothing is

@@ -7,6 +7,7 @@
 
 #include "MepCloudSettingTable.h"
 #include "MepTabulaSyncAppliers.h"
+#include "RecordFieldIds.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/UniIdentity.h"
 
@@ -17,20 +18,7 @@ constexpr char kMaterialClass[] = "MTS";
 constexpr char kSizeModuleClass[] = "PSI";
 constexpr char kGroupClass[] = "MSG";
 
-namespace Field {
-constexpr short MepType = 1104;
-constexpr short DuctShape = 1107;
-constexpr short CableTrayShape = 1108;
-constexpr short PressureGrade = 1115;
-constexpr short CableMaterial = 1116;
-constexpr short EnvironmentTemperature = 1117;
-constexpr short Discipline = 1181;
-constexpr short Roughness = 1400;
-constexpr short CreateTime = 1401;
-constexpr short MaterialId = 1504;
-constexpr short CableSpecTypeName = 1507;
-constexpr short Name = 1601;
-}  // namespace Field
+namespace Field = RecordFieldId;
 
 enum class NodeKind { Duct, Cable, Conduit, CableTray, SerieGroup };
 

@@ -243,6 +243,40 @@ void WriteSyncLogLine(const std::wstring& text) {
         log->DumpLine(text, false, false);
 }
 
+SyncApplyCount ForEachDeletedRow(const web::json::value& del, const std::wstring& tableName,
+                                 const std::function<void(const std::wstring& logged)>& fail,
+                                 const std::function<std::optional<bool>(const std::wstring& id)>& deleteRow) {
+    SyncApplyCount count;
+    const std::string table = tesk::StringUtil::ToUtf8(tableName);
+    if (!del.is_object() || !del.has_field(table)) return count;
+    const web::json::value& rows = del.at(table);
+    if (!rows.is_array()) {
+        fail(L"");
+        ++count.failed;
+        return count;
+    }
+    for (const web::json::value& row : rows.as_array()) {
+        std::wstring id;
+        try {
+            id = RequiredText(row, L"ID");
+        } catch (const std::exception& error) {
+            const std::string what = error.what() ? error.what() : "";
+            fail(what.empty() ? L"Unknown exception" : tesk::StringUtil::FromUtf8(what));
+            ++count.failed;
+            continue;
+        }
+        const std::optional<bool> deleted = deleteRow(id);
+        if (!deleted) continue;
+        if (*deleted) {
+            ++count.applied;
+        } else {
+            fail(id);
+            ++count.failed;
+        }
+    }
+    return count;
+}
+
 void LogRowFailure(const std::wstring& rowId, const std::exception& error) {
     WriteSyncLogLine(rowId);
     const std::string what = error.what() ? error.what() : "";

@@ -9,6 +9,7 @@
 #include "MepProjectSettingHttpRequest.h"
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaSyncAppliers.h"
+#include "RecordFieldIds.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/StringUtil.h"
 #include "tesk/UniIdentity.h"
@@ -20,20 +21,7 @@ constexpr char kSerieClass[] = "SMS";
 constexpr char kConnectionSerieClass[] = "COS";
 constexpr char kSizeModuleClass[] = "PSI";
 
-namespace Field {
-constexpr short MepType = 1104;
-constexpr short ConnectionType = 1105;
-constexpr short CableTrayShape = 1108;
-constexpr short JunctionType = 1110;
-constexpr short Discipline = 1181;
-constexpr short MinSize = 1300;
-constexpr short MaxSize = 1301;
-constexpr short CreateTime = 1401;
-constexpr short SizeModuleId = 1506;
-constexpr short SerieGroupId = 1520;
-constexpr short Name = 1601;
-constexpr short ConnectionSerieId = 1609;
-}  // namespace Field
+namespace Field = RecordFieldId;
 
 // The "connective" of a serie that holds no connection serie.
 constexpr std::int32_t kNoConnectionSerie = -1;
@@ -265,41 +253,17 @@ bool SyncMaterialSerie(const web::json::value& row, CTabula* tb, DuvoProjectSett
 }
 
 SyncApplyCount SyncDeletedMaterialSerie(const web::json::value& del, CTabula* tb, std::wstring tableName) {
-    SyncApplyCount count;
-    const std::string table = tesk::StringUtil::ToUtf8(tableName);
-    if (!tb || !del.is_object() || !del.has_field(table)) return count;
-    const web::json::value& rows = del.at(table);
-    if (!rows.is_array()) {
-        warnDeleteFailed(L"");
-        ++count.failed;
-        return count;
-    }
-    for (const web::json::value& row : rows.as_array()) {
-        std::wstring id;
-        try {
-            id = RequiredText(row, L"ID");
-        } catch (const std::exception& error) {
-            const std::string what = error.what() ? error.what() : "";
-            warnDeleteFailed(what.empty() ? L"Unknown exception" : tesk::StringUtil::FromUtf8(what));
-            ++count.failed;
-            continue;
-        }
-        if (!tb->existRec(kSerieClass, id)) continue;
+    if (!tb) return {};
+    return ForEachDeletedRow(del, tableName, warnDeleteFailed, [tb](const std::wstring& id) -> std::optional<bool> {
+        if (!tb->existRec(kSerieClass, id)) return std::nullopt;
         bool deleted = true;
         std::wstring connectionSerieId;
         if (tb->fetchEqualRec(kSerieClass, id) && tb->getWsz(Field::ConnectionSerieId, connectionSerieId, -1) &&
             !connectionSerieId.empty() && tb->existRec(kConnectionSerieClass, connectionSerieId)) {
             deleted = tb->deleteRec(kConnectionSerieClass, connectionSerieId);
         }
-        deleted = tb->deleteRec(kSerieClass, id) && deleted;
-        if (deleted) {
-            ++count.applied;
-        } else {
-            warnDeleteFailed(id);
-            ++count.failed;
-        }
-    }
-    return count;
+        return tb->deleteRec(kSerieClass, id) && deleted;
+    });
 }
 
 }  // namespace duvo

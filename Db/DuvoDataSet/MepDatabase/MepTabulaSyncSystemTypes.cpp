@@ -6,6 +6,7 @@
 
 #include "MepProjectSettingHttpRequest.h"
 #include "MepTabulaSyncAppliers.h"
+#include "RecordFieldIds.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/StringUtil.h"
 
@@ -14,17 +15,7 @@ namespace {
 
 constexpr char kSystemTypeClass[] = "SYS";
 
-namespace Field {
-constexpr short MepType = 1104;
-constexpr short Classification = 1106;
-constexpr short Discipline = 1181;
-constexpr short CreateTime = 1401;
-constexpr short Description = 1501;
-constexpr short Code = 1600;
-constexpr short Name = 1601;
-constexpr short SerieIds = 1607;
-constexpr short CableSpecTypeIds = 1610;
-}  // namespace Field
+namespace Field = RecordFieldId;
 
 // One row, read whole before anything is written.
 struct SystemTypeRow {
@@ -144,37 +135,16 @@ SyncApplyCount SyncSystemTypeRowsForRecover(CTabula* tb, DuvoProjectSettingMEPOb
 }
 
 SyncApplyCount SyncDeletedSystemType(const web::json::value& del, CTabula* tb, std::wstring tableName) {
-    SyncApplyCount count;
-    const std::string table = tesk::StringUtil::ToUtf8(tableName);
-    if (!tb || !del.is_object() || !del.has_field(table)) return count;
-    const auto fail = [&count](const std::wstring& logged) {
+    if (!tb) return {};
+    const auto fail = [](const std::wstring& logged) {
         TESK_DEBUG_WARN(L"SyncDeletedSystemType", L"删除系统类型失败", L"duvo", L"2021-1-5");
         if (!logged.empty()) WriteSyncLogLine(logged);
         WriteSyncLogLine(L"删除系统类型失败");
-        ++count.failed;
     };
-    const web::json::value& rows = del.at(table);
-    if (!rows.is_array()) {
-        fail(L"");
-        return count;
-    }
-    for (const web::json::value& row : rows.as_array()) {
-        std::wstring id;
-        try {
-            id = RequiredText(row, L"ID");
-        } catch (const std::exception& error) {
-            const std::string what = error.what() ? error.what() : "";
-            fail(what.empty() ? L"Unknown exception" : tesk::StringUtil::FromUtf8(what));
-            continue;
-        }
-        if (!tb->existRec(kSystemTypeClass, id)) continue;
-        if (tb->deleteRec(kSystemTypeClass, id)) {
-            ++count.applied;
-        } else {
-            fail(id);
-        }
-    }
-    return count;
+    return ForEachDeletedRow(del, tableName, fail, [tb](const std::wstring& id) -> std::optional<bool> {
+        if (!tb->existRec(kSystemTypeClass, id)) return std::nullopt;
+        return tb->deleteRec(kSystemTypeClass, id);
+    });
 }
 
 }  // namespace duvo
