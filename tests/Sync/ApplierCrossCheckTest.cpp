@@ -408,4 +408,32 @@ TEST_F(ApplierCrossCheckTest, MaterialsSizeModulesAndSerieGroupsOfTheConfigTree)
     }
 }
 
+TEST_F(ApplierCrossCheckTest, SettingsWithoutTheirPartsComeDownWithoutThem) {
+    // A serie that holds no connection serie, size module or group.
+    auto serie = Factory().CreateMEPMaterialSerie();
+    std::wstring name = L"bare";
+    serie->SetName(name);
+    serie->SetMEPType(MEPObjectType_Duct);
+    serie->SetDisciplineId(MEPDiscipline_HVAC);
+    ASSERT_TRUE(MepTabulaUtil::WriteMEPMaterialSerie(LocalPath(), DdtPath(), serie.get()));
+    // A duct size module without material.
+    auto module = Factory().CreateSizeModule();
+    std::wstring moduleName = L"no material";
+    module->SetName(moduleName);
+    module->SetMEPType(MEPObjectType_Duct);
+    module->AddDuctSize({320.0f, 0.5f});
+    ASSERT_TRUE(MepTabulaUtil::WriteSizeModule(LocalPath(), DdtPath(), module.get()));
+
+    ASSERT_TRUE(Applied([&](CTabula& tb) {
+        EXPECT_TRUE(SyncMaterialSerie(test::OverTheWire(test::MaterialSerieRowOf(*serie)), &tb, MEPObjectType_Duct,
+                                      MEPDiscipline_HVAC));
+        EXPECT_TRUE(SyncSizeTableExceptPipeAndGroupTableItem(
+            &tb, L"ductSeriesType", test::OverTheWire(test::SizeModuleNodeOf(*module, L"ductSeriesType"))));
+    }));
+    ExpectSameRecord("SMS", serie->GetId());
+    ExpectSameRecord("PSI", module->GetId());
+    EXPECT_TRUE(Ids(AppliedPath(), "COS").empty());
+    EXPECT_TRUE(Ids(AppliedPath(), "MTS").empty());
+}
+
 }  // namespace

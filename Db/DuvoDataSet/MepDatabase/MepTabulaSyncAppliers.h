@@ -106,8 +106,8 @@ SyncApplyCount ForEachDeletedRow(const web::json::value& del, const std::wstring
 
 // System types ("SYS"). rows is one system-type table of "add"; discipline 3
 // selects the electrical form, whose records carry MEP type 6. Nothing is
-// counted for a null connection or a rows value that is no array with rows;
-// a rows value of another kind counts as one failure.
+// counted for a null connection, null rows or an empty array; rows of another
+// kind count as one failure.
 SyncApplyCount SyncSystemTypeRows(CTabula* tb, DuvoProjectSettingMEPObjectType mepType, MEPDisciplineId discipline,
                                   const web::json::value& rows);
 // The same; createdIds gains the id of every record the rows created.
