@@ -189,6 +189,25 @@ struct Conn {
         }
     }
 
+    // Rolls the shared transaction back at once; the sessions on it can only
+    // fail from then on.
+    void abandonTxn() {
+        if (txn && !sqlite3_get_autocommit(db)) run(S_ROLLBACK);
+        endTxn();
+        if (!aborted) {
+            aborted = true;
+            abortError = TB_ERR_ABANDONED;
+        }
+    }
+
+    // Raises the file lock of the running transaction to `level`, waiting as
+    // the busy handler does. SQLite has no statement that turns a read
+    // transaction into an exclusive one without ending it first, which would
+    // let another writer commit in between; the pager takes the higher lock it
+    // later asks for as already held.
+    int raiseLock(int level);
+    void lowerLockToShared();
+
     // Runs a statement without result rows; answers the SQLite code.
     int run(StmtId id) {
         int err = TB_OK;
@@ -210,6 +229,27 @@ int busyHandler(void* arg, int count) {
     const long long step = count < 10 ? 1 : (count < 40 ? 4 : 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(step, timeout - waited)));
     return 1;
+}
+
+sqlite3_file* mainFile(sqlite3* db) {
+    sqlite3_file* fp = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &fp) != SQLITE_OK || !fp || !fp->pMethods) {
+        return nullptr;
+    }
+    return fp;
+}
+
+int Conn::raiseLock(int level) {
+    sqlite3_file* fp = mainFile(db);
+    if (!fp) return SQLITE_IOERR;
+    for (int count = 0;; ++count) {
+        const int rc = fp->pMethods->xLock(fp, level);
+        if ((rc & 0xFF) != SQLITE_BUSY || !busyHandler(this, count)) return rc;
+    }
+}
+
+void Conn::lowerLockToShared() {
+    if (sqlite3_file* fp = mainFile(db)) fp->pMethods->xUnlock(fp, SQLITE_LOCK_SHARED);
 }
 
 std::mutex g_registryMutex;
@@ -490,10 +530,8 @@ std::string narrowPath(const wchar_t* path) {
 // opened, since closing one would drop this process's locks on the file.
 int checkHeader(sqlite3* db, bool& walMode) {
     walMode = false;
-    sqlite3_file* fp = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &fp) != SQLITE_OK || !fp || !fp->pMethods) {
-        return TB_ERR_IO;
-    }
+    sqlite3_file* fp = mainFile(db);
+    if (!fp) return TB_ERR_IO;
     unsigned char h[100] = {};
     const int rc = fp->pMethods->xRead(fp, h, static_cast<int>(sizeof h), 0);
     if (rc == SQLITE_IOERR_SHORT_READ) return TB_ERR_NOT_A_RECORD_FILE;
@@ -504,6 +542,26 @@ int checkHeader(sqlite3* db, bool& walMode) {
     if (appId != kApplicationId) return TB_ERR_NOT_A_RECORD_FILE;
     walMode = h[18] == 2 || h[19] == 2;
     return TB_OK;
+}
+
+bool hasJournal(const std::string& path) {
+    struct stat js {};
+    return ::stat((path + "-journal").c_str(), &js) == 0 && S_ISREG(js.st_mode) && js.st_size > 0;
+}
+
+// Lets SQLite look at the file once, which rolls a hot journal back. A file
+// behind another session's exclusive lock is waited for only when its header
+// is not readable yet (a first session still writing it); otherwise the open
+// goes on and later accesses wait. False when the file cannot be looked at.
+bool recoverJournal(Conn& c, const std::string& path, struct stat& st, bool& walMode) {
+    const auto look = [&c](bool wait) {
+        c.noWait = !wait;
+        const int rc = sqlite3_exec(c.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        c.noWait = false;
+        return rc;
+    };
+    if ((look(false) & 0xFF) == SQLITE_BUSY && checkHeader(c.db, walMode) != TB_OK) look(true);
+    return ::stat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -996,7 +1054,7 @@ bool CTabula::Impl::stepScan() {
 CTabula::CTabula() : m_impl(std::make_unique<Impl>()) {}
 
 CTabula::~CTabula() {
-    if (m_impl && m_impl->conn) closeDatabase();
+    if (m_impl && m_impl->conn) abandon();
 }
 
 void CTabula::setLockTimeout(int milliseconds) {
@@ -1031,10 +1089,7 @@ bool CTabula::openDatabase(const wchar_t* definitionPath, const wchar_t* recordP
     } else if (!S_ISREG(st.st_mode)) {
         return m.fail(TB_ERR_NOT_A_RECORD_FILE);
     }
-    const bool empty = !exists || st.st_size == 0;
-    // An empty file opened without create may be in creation by another
-    // session; it is checked (waiting for that session) once the lock is free.
-    const bool awaitCreation = empty && !create;
+    bool empty = !exists || st.st_size == 0;
 
     const pid_t pid = ::getpid();
     const std::thread::id self = std::this_thread::get_id();
@@ -1065,13 +1120,22 @@ bool CTabula::openDatabase(const wchar_t* definitionPath, const wchar_t* recordP
         return m.fail(e == TB_OK ? TB_ERR_IO : e);
     }
     sqlite3_extended_result_codes(c->db, 1);
+    sqlite3_busy_handler(c->db, busyHandler, c.get());
     bool walMode = false;
+    if (!empty && hasJournal(path)) {
+        // What the header says counts only after SQLite has rolled back a hot
+        // journal: a killed first session leaves a zero first page beside it.
+        if (!recoverJournal(*c, path, st, walMode)) return m.fail(TB_ERR_IO);
+        empty = st.st_size == 0;
+    }
     if (!empty) {
         const int h = checkHeader(c->db, walMode);
         if (h != TB_OK) return m.fail(h);
     }
+    // An empty file opened without create may be in creation by another
+    // session; it is checked (waiting for that session) once the lock is free.
+    const bool awaitCreation = empty && !create;
     const bool makeSchema = empty && create;
-    sqlite3_busy_handler(c->db, busyHandler, c.get());
     c->pid = pid;
     c->owner = self;
 
@@ -1202,6 +1266,14 @@ bool CTabula::closeDatabase() {
     return m.fail(error);
 }
 
+bool CTabula::abandon() {
+    Impl& m = *m_impl;
+    if (!m.conn) return m.fail(TB_ERR_NOT_OPEN);
+    m.conn->abandonTxn();
+    closeDatabase();  // nothing is left to commit: this only lets the connection go
+    return m.ok();
+}
+
 bool CTabula::isOpen() const {
     return m_impl->conn != nullptr;
 }
@@ -1246,31 +1318,21 @@ bool CTabula::lockForUpdate() {
         c.lock = Lock::Update;
         return m.ok();
     }
-    const Lock previous = c.lock;
-    const bool hadTxn = c.txn;
     if (c.txn) {
-        // A read transaction without writes is ended and taken again exclusively.
-        const int rc = c.run(S_COMMIT);
-        if (rc != SQLITE_OK) return m.fail(mapSqlite(rc));
-        c.endTxn();
-    }
-    int rc = c.run(S_BEGIN_EXCLUSIVE);
-    if (rc != SQLITE_OK) {
-        const int e = mapSqlite(rc) == TB_OK ? TB_ERR_INTERNAL : mapSqlite(rc);
-        if (hadTxn && c.run(S_BEGIN) == SQLITE_OK) {
-            c.txn = true;
-            c.wrote = false;
-            if (previous == Lock::Read) {
-                if (m.verify()) {
-                    c.lock = Lock::Read;
-                } else {
-                    c.run(S_ROLLBACK);
-                    c.endTxn();
-                }
-            }
+        // Raised in place: the session stays one transaction, and no other
+        // writer's commit can fall between what it read and what it writes.
+        if (sqlite3_txn_state(c.db, "main") == SQLITE_TXN_NONE && !m.verify()) return false;
+        int rc = c.raiseLock(SQLITE_LOCK_RESERVED);
+        if (rc == SQLITE_OK) rc = c.raiseLock(SQLITE_LOCK_EXCLUSIVE);
+        if (rc != SQLITE_OK) {
+            c.lowerLockToShared();  // back to reading, as before the call
+            return m.fail(mapSqlite(rc) == TB_OK ? TB_ERR_INTERNAL : mapSqlite(rc));
         }
-        return m.fail(e);
+        c.lock = Lock::Update;
+        return m.ok();
     }
+    const int rc = c.run(S_BEGIN_EXCLUSIVE);
+    if (rc != SQLITE_OK) return m.fail(mapSqlite(rc) == TB_OK ? TB_ERR_INTERNAL : mapSqlite(rc));
     c.txn = true;
     c.wrote = false;
     c.lock = Lock::Update;
@@ -1322,6 +1384,8 @@ const char* CTabula::getLastErrorText() const {
             return "invalid argument";
         case TB_ERR_READ_ONLY:
             return "record file is read-only";
+        case TB_ERR_ABANDONED:
+            return "session abandoned";
         default:
             return "internal error";
     }

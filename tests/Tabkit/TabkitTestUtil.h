@@ -56,7 +56,23 @@ std::string narrow(const std::wstring& w);
 // Opens and takes a lock; false when either fails.
 bool openLocked(CTabula& tb, const Fixture& fx, const std::wstring& file, bool update, bool create);
 
-// A child process running the helper program; its standard output is read line by line.
+// Sets the process-wide lock wait for one scope and restores the one before,
+// also when an assertion leaves the scope early.
+class LockTimeoutGuard {
+public:
+    explicit LockTimeoutGuard(int milliseconds) : m_previous(CTabula::lockTimeout()) {
+        CTabula::setLockTimeout(milliseconds);
+    }
+    ~LockTimeoutGuard() { CTabula::setLockTimeout(m_previous); }
+    LockTimeoutGuard(const LockTimeoutGuard&) = delete;
+    LockTimeoutGuard& operator=(const LockTimeoutGuard&) = delete;
+
+private:
+    int m_previous;
+};
+
+// A child process running the helper program; its standard output is read
+// line by line, its standard input is ours to write.
 class Helper {
 public:
     explicit Helper(const std::vector<std::string>& args);
@@ -65,13 +81,15 @@ public:
     Helper& operator=(const Helper&) = delete;
     // Next output line, or "" when none came within the time.
     std::string line(std::chrono::milliseconds wait = std::chrono::seconds(20));
-    int wait();  // exit status (or 128 + signal)
+    void send(const std::string& line);  // one line to the helper's standard input
+    int wait();                          // exit status (or 128 + signal)
     void kill9();
     pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     std::string m_buffer;
     bool m_reaped = false;
     int m_status = -1;
