@@ -33,7 +33,10 @@ std::string Quoted(const std::string& text) {
 
 HostRun RunHost(const std::vector<std::string>& args) {
     std::string command = Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
-    for (const std::string& arg : args) command += " " + Quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quoted(arg);
+    }
     command += " 2>/dev/null";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
