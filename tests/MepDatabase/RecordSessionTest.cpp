@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FileHeader.h"
+#include "LockTimeoutGuard.h"
 #include "MepTabulaUtil.h"
 #include "RecordStoreFixture.h"
 #include "Recorders.h"
@@ -13,19 +14,7 @@ namespace {
 
 using namespace duvo;
 
-// Sets the process-wide lock wait for one test.
-class LockTimeout {
-public:
-    explicit LockTimeout(int milliseconds) : m_previous(CTabula::lockTimeout()) {
-        CTabula::setLockTimeout(milliseconds);
-    }
-    ~LockTimeout() { CTabula::setLockTimeout(m_previous); }
-    LockTimeout(const LockTimeout&) = delete;
-    LockTimeout& operator=(const LockTimeout&) = delete;
-
-private:
-    int m_previous;
-};
+using LockTimeout = test::LockTimeoutGuard;
 
 class RecordSessionTest : public ::testing::Test {
 protected:

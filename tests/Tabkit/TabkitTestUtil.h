@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LockTimeoutGuard.h"
 #include "Tabula.h"
 #include "TempDir.h"
 
@@ -56,20 +57,7 @@ std::string narrow(const std::wstring& w);
 // Opens and takes a lock; false when either fails.
 bool openLocked(CTabula& tb, const Fixture& fx, const std::wstring& file, bool update, bool create);
 
-// Sets the process-wide lock wait for one scope and restores the one before,
-// also when an assertion leaves the scope early.
-class LockTimeoutGuard {
-public:
-    explicit LockTimeoutGuard(int milliseconds) : m_previous(CTabula::lockTimeout()) {
-        CTabula::setLockTimeout(milliseconds);
-    }
-    ~LockTimeoutGuard() { CTabula::setLockTimeout(m_previous); }
-    LockTimeoutGuard(const LockTimeoutGuard&) = delete;
-    LockTimeoutGuard& operator=(const LockTimeoutGuard&) = delete;
-
-private:
-    int m_previous;
-};
+using duvo::test::LockTimeoutGuard;
 
 // A child process running the helper program; its standard output is read
 // line by line, its standard input is ours to write.

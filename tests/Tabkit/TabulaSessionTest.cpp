@@ -29,6 +29,15 @@ bool freeForUpdate(const Fixture& fx, const std::wstring& file) {
     return locked;
 }
 
+// A committed file holding the one record "kept".
+void seedKept(const Fixture& fx, const std::wstring& file) {
+    CTabula seed;
+    ASSERT_TRUE(openLocked(seed, fx, file, true, true));
+    ASSERT_TRUE(seed.createRec("AAA", L"kept"));
+    ASSERT_TRUE(seed.setLong(F_LONG, 7));
+    ASSERT_TRUE(seed.closeDatabase());
+}
+
 struct Ending {
     const char* name;
     std::function<void(std::unique_ptr<CTabula>&)> end;
@@ -52,13 +61,7 @@ TEST(TabulaSessions, ASessionEndedWithoutCloseLeavesNothingItWrote) {
         SCOPED_TRACE(ending.name);
         Fixture fx;
         const std::wstring file = fx.file("s.db");
-        {
-            CTabula seed;
-            ASSERT_TRUE(openLocked(seed, fx, file, true, true));
-            ASSERT_TRUE(seed.createRec("AAA", L"kept"));
-            ASSERT_TRUE(seed.setLong(F_LONG, 7));
-            ASSERT_TRUE(seed.closeDatabase());
-        }
+        seedKept(fx, file);
         const std::string before = readAll(fx.path("s.db"));
         auto tb = std::make_unique<CTabula>();
         ASSERT_TRUE(openLocked(*tb, fx, file, true, false));
@@ -102,12 +105,7 @@ TEST(TabulaSessions, AbandonInAJoinedSessionRollsBackTheWholeTransaction) {
         SCOPED_TRACE(outerUpdates ? "outer writer" : "outer reader");
         Fixture fx;
         const std::wstring file = fx.file("j.db");
-        {
-            CTabula seed;
-            ASSERT_TRUE(openLocked(seed, fx, file, true, true));
-            ASSERT_TRUE(seed.createRec("AAA", L"kept"));
-            ASSERT_TRUE(seed.closeDatabase());
-        }
+        seedKept(fx, file);
         CTabula outer;
         ASSERT_TRUE(openLocked(outer, fx, file, outerUpdates, false));
         if (outerUpdates) {
