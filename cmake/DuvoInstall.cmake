@@ -5,7 +5,7 @@ set(duvo_installed_libraries
     TeskDevService TeskModelInterface DuvoCollaboration DuvoModelBase DuvoCommonSettings
     Tabkit DuvoDataSetInterface DuvoComponent DuvoCategoryInfoAndPropInfoInterface DuvoCommonData
     MepDataSet)
-set(duvo_installed_programs SampleHost CloudService)
+set(duvo_installed_programs SampleHost DuvoCloudService)
 foreach(target IN LISTS duvo_installed_libraries duvo_installed_programs)
   if(TARGET ${target})
     install(TARGETS ${target}

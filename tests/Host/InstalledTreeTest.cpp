@@ -25,6 +25,9 @@ TEST(InstalledTree, TheInstalledHostFillsAndListsASettingsFile) {
           lib / "libDuvoCategoryInfoAndPropInfoInterface.so", data / "MepDataSet.ddt", data / "categories.txt"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
     }
+#ifdef DUVO_INSTALLS_CLOUD_SERVICE
+    EXPECT_TRUE(std::filesystem::is_regular_file(bin / "DuvoCloudService"));
+#endif
 
     TempDir project;
     const std::string settings = project.File("settings.zset").string();
