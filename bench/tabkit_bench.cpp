@@ -1,8 +1,7 @@
 // Writes and reads back N records of ten fields through CTabula, and the same
 // rows with plain SQLite in one transaction; prints both and their ratio.
-//   tabkit_bench [google benchmark flags]
+//   tabkit_bench [--reps=R] [N ...]      (default N: 1000 10000)
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "MedianReporter.h"
+#include "RatioBench.h"
 #include "Tabula.h"
 
 namespace fs = std::filesystem;
@@ -275,80 +274,49 @@ long long sqliteRead(const fs::path& file) {
     return sum;
 }
 
-// --- benchmarks ------------------------------------------------------------------------
+// --- comparisons -------------------------------------------------------------------
 
-void BM_TabulaWrite(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / "tabula-write.db";
+constexpr double kWriteBound = 2.0;
+constexpr double kReadBound = 1.5;
+
+bool compare(int n, int repetitions) {
+    using duvo::bench::Side;
     records(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        removeDb(file);
-        state.ResumeTiming();
-        tabulaWrite(file, n);
+    const fs::path tabulaFile = workDir() / ("tabula-" + std::to_string(n) + ".db");
+    const fs::path sqliteFile = workDir() / ("sqlite-" + std::to_string(n) + ".db");
+    const duvo::bench::Timings writes = duvo::bench::RunInterleaved(
+        {Side{[&] { removeDb(tabulaFile); }, [&] { tabulaWrite(tabulaFile, n); }},
+         Side{[&] { removeDb(sqliteFile); }, [&] { sqliteWrite(sqliteFile, n); }}},
+        repetitions);
+    long long sums[2] = {0, 0};
+    const duvo::bench::Timings reads =
+        duvo::bench::RunInterleaved({Side{{}, [&] { sums[0] = tabulaRead(tabulaFile); }},
+                                     Side{{}, [&] { sums[1] = sqliteRead(sqliteFile); }}},
+                                    repetitions);
+    if (sums[0] != sums[1]) {
+        std::printf("  N=%d: CTabula and SQLite read different values\n", n);
+        return false;
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    duvo::bench::PrintTime("write, CTabula", n, writes.Time(0), n);
+    duvo::bench::PrintTime("write, plain SQLite", n, writes.Time(1), n);
+    duvo::bench::PrintTime("read, CTabula", n, reads.Time(0), n);
+    duvo::bench::PrintTime("read, plain SQLite", n, reads.Time(1), n);
+    bool within = duvo::bench::PrintRatio("write / plain SQLite", n, writes.Ratio(0, 1), kWriteBound);
+    within = duvo::bench::PrintRatio("read / plain SQLite", n, reads.Ratio(0, 1), kReadBound) && within;
+    return within;
 }
-
-void BM_SqliteWrite(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / "sqlite-write.db";
-    records(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        removeDb(file);
-        state.ResumeTiming();
-        sqliteWrite(file, n);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_TabulaRead(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / ("tabula-read-" + std::to_string(n) + ".db");
-    if (!fs::exists(file)) tabulaWrite(file, n);
-    for (auto _ : state) benchmark::DoNotOptimize(tabulaRead(file));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_SqliteRead(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / ("sqlite-read-" + std::to_string(n) + ".db");
-    if (!fs::exists(file)) sqliteWrite(file, n);
-    for (auto _ : state) benchmark::DoNotOptimize(sqliteRead(file));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-BENCHMARK(BM_TabulaWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TabulaRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per pass of every benchmark for the ratio table: the median
-// of the repetitions when there are several (the machine may be busy), else
-// the single run.
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    duvo::bench::MedianReporter reporter;
-    if (!duvo::bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    std::printf("\nCTabula against plain SQLite (one transaction, same rows), ms per pass (median):\n");
-    bool allUnder = true;
-    for (const char* op : {"Write", "Read"}) {
-        for (int n : {1000, 10000}) {
-            const std::string suffix = "/" + std::to_string(n);
-            const double t = reporter.Time(std::string("BM_Tabula") + op + suffix);
-            const double s = reporter.Time(std::string("BM_Sqlite") + op + suffix);
-            if (t <= 0 || s <= 0) continue;
-            const double ratio = t / s;
-            allUnder = allUnder && ratio < 2.0;
-            std::printf("  %-5s N=%-6d CTabula %9.3f   SQLite %9.3f   ratio %.2f\n", op, n, t, s, ratio);
-        }
-    }
-    std::printf("ratio under 2: %s\n", allUnder ? "yes" : "NO");
+    duvo::bench::Options options;
+    if (!duvo::bench::ParseOptions(argc, argv, {1000, 10000}, options)) return 2;
+    std::printf("\nCTabula against plain SQLite (one transaction, same rows), %d interleaved repetitions:\n",
+                options.repetitions);
+    bool within = true;
+    for (int n : options.sizes) within = compare(n, options.repetitions) && within;
+    std::printf("verdict: %s\n", within ? "every ratio within its bound" : "NOT within the bounds");
     std::error_code ec;
     fs::remove_all(workDir(), ec);
-    benchmark::Shutdown();
     return 0;
 }
