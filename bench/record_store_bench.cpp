@@ -31,7 +31,7 @@ namespace {
 constexpr double kWriteBound = 2.0;
 constexpr double kCollectBound = 1.5;
 constexpr double kRowsOnlyBound = 2.0;
-// Per record, the store may grow with N by this much more than plain SQLite does.
+// Per record, the store's list write may cost this much more at the next size.
 constexpr double kFlatTolerance = 1.10;
 
 struct Files {
@@ -79,7 +79,8 @@ WriteResult CompareWrites(int n, int repetitions) {
     const Files plain = FilesOf("plain-write", n);
     const std::vector<Side> sides{
         {[&] { RemoveDbFile(store.data), RemoveDbFile(store.log); }, [&] { StoreWrite(project, store); }},
-        {[&] { RemoveDbFile(plain.data), RemoveDbFile(plain.log); }, [&] { PlainWrite(project, plain.data, plain.log); }},
+        {[&] { RemoveDbFile(plain.data), RemoveDbFile(plain.log); },
+         [&] { PlainWrite(project, plain.data, plain.log); }},
     };
     const Timings t = RunInterleaved(sides, repetitions);
     const int items = project.Settings();
@@ -133,9 +134,10 @@ bool CompareCollects(int n, int repetitions) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, {1000, 10000}, options)) return 2;
-    std::printf("Record store against plain SQLite, %d interleaved repetitions; items per pass: settings\n"
-                "written, system types and series read.\n",
-                options.repetitions);
+    std::printf(
+        "Record store against plain SQLite, %d interleaved repetitions; items per pass: settings\n"
+        "written, system types and series read.\n",
+        options.repetitions);
     bool within = true;
     std::vector<WriteResult> writes;
     for (int n : options.sizes) {
@@ -144,14 +146,12 @@ int main(int argc, char** argv) {
         within = writes.back().within && within;
         within = CompareCollects(n, options.repetitions) && within;
     }
-    if (writes.size() > 1) {
-        const WriteResult& first = writes.front();
-        const WriteResult& last = writes.back();
-        const double storeGrowth = last.storePerItemUs / first.storePerItemUs;
-        const double plainGrowth = last.plainPerItemUs / first.plainPerItemUs;
-        const bool flat = storeGrowth <= plainGrowth * kFlatTolerance;
-        std::printf("\nList write per record from N=%d to N=%d: record store x%.2f, plain SQLite x%.2f: %s\n",
-                    options.sizes.front(), options.sizes.back(), storeGrowth, plainGrowth, flat ? "flat" : "GROWS");
+    for (std::size_t i = 1; i < writes.size(); ++i) {
+        const double growth = writes[i].storePerItemUs / writes[i - 1].storePerItemUs;
+        const bool flat = growth <= kFlatTolerance;
+        std::printf("\nList write per record, N=%d to N=%d: record store x%.2f (plain SQLite x%.2f), bound x%.2f: %s\n",
+                    options.sizes[i - 1], options.sizes[i], growth,
+                    writes[i].plainPerItemUs / writes[i - 1].plainPerItemUs, kFlatTolerance, flat ? "flat" : "GROWS");
         within = flat && within;
     }
     std::printf("\nverdict: %s\n", within ? "every ratio within its bound" : "NOT within the bounds");
