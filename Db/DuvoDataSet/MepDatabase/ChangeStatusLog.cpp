@@ -61,8 +61,8 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
     if (!OpenTabulaSession(LocalChangeStatusPath(dataPath), ddtPath, tb.get(), true, true)) return false;
 
     bool done = false;
-    if (!tb->existRec(classCode.c_str(), objectId)) {
-        done = tb->createRec(classCode.c_str(), objectId) && setStatusFields(tb.get(), status, mepType, disciplineId);
+    if (tb->createRec(classCode.c_str(), objectId)) {
+        done = setStatusFields(tb.get(), status, mepType, disciplineId);
     } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
         done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
     }
