@@ -69,30 +69,22 @@ IDuvoDataSetFactory* factory() {
     return IDuvoDataSetFactory::Get();
 }
 
-// Stores the serie's connection serie as a "COS" record and the reference to it.
-bool write_serie_connection_serie(CTabula* tb, const std::wstring& serieRecordId,
+// Stores the serie's connection serie as the "COS" record partId.
+bool write_serie_connection_serie(CTabula* tb, const std::wstring& partId,
                                   const IProjectSettingConnectionSerie* connectionSerie) {
-    const std::wstring partId = part_record_id_of(tb, kConnectionSerieRefField, connectionSerie->GetId());
-    if (!tb->setWsz(kConnectionSerieRefField, partId, -1) || !tb->saveRec()) return false;
-    const bool written = PositionRecord(tb, kConnectionSerieClass, partId) &&
-                         MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
-    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+    return PositionRecord(tb, kConnectionSerieClass, partId) &&
+           MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
 }
 
-// Stores the serie's group as an "MSG" record (name, and the serie's type and
-// discipline) and the reference to it.
-bool write_serie_group(CTabula* tb, const std::wstring& serieRecordId, const IProjectSettingMEPMaterialSerie* serie,
+// Stores the serie's group as the "MSG" record partId: its name, and the serie's
+// type and discipline.
+bool write_serie_group(CTabula* tb, const std::wstring& partId, const IProjectSettingMEPMaterialSerie* serie,
                        const IProjectSettingMEPMaterialSerieGroup* group) {
-    const std::wstring partId = part_record_id_of(tb, kGroupRefField, group->GetId());
-    if (!tb->setWsz(kGroupRefField, partId, -1) || !tb->saveRec()) return false;
-    bool written = PositionRecord(tb, kGroupClass, partId);
-    if (written) {
-        written = tb->setWsz(kNameField, group->GetName(), -1);
-        written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
-        written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
-        written = tb->saveRec() && written;
-    }
-    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+    if (!PositionRecord(tb, kGroupClass, partId)) return false;
+    bool written = tb->setWsz(kNameField, group->GetName(), -1);
+    written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
+    written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
+    return tb->saveRec() && written;
 }
 
 // Goes back to the record a reader started on and reports the failure.
@@ -142,15 +134,30 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
     } else {
         written = tb->removeAttribute(kSizeModuleRefField) && written;
     }
-    if (!connectionSerie) written = tb->removeAttribute(kConnectionSerieRefField) && written;
+    // The part records' ids are settled first, so that the serie's record is
+    // stored once, with its references, before the parts are written.
+    std::wstring connectionSerieId;
+    if (connectionSerie) {
+        connectionSerieId = part_record_id_of(tb.get(), kConnectionSerieRefField, connectionSerie->GetId());
+        written = tb->setWsz(kConnectionSerieRefField, connectionSerieId, -1) && written;
+    } else {
+        written = tb->removeAttribute(kConnectionSerieRefField) && written;
+    }
     const IProjectSettingMEPMaterialSerieGroup* group = serie->GetSerieGroup();
-    if (!group) written = tb->removeAttribute(kGroupRefField) && written;
-    written = tb->saveRec() && written;
-
-    if (connectionSerie) written = write_serie_connection_serie(tb.get(), id, connectionSerie) && written;
-    if (group) written = write_serie_group(tb.get(), id, serie, group) && written;
-
+    std::wstring groupId;
+    if (group) {
+        groupId = part_record_id_of(tb.get(), kGroupRefField, group->GetId());
+        written = tb->setWsz(kGroupRefField, groupId, -1) && written;
+    } else {
+        written = tb->removeAttribute(kGroupRefField) && written;
+    }
     const bool saved = tb->saveRec();
+
+    if (saved && connectionSerie) {
+        written = write_serie_connection_serie(tb.get(), connectionSerieId, connectionSerie) && written;
+    }
+    if (saved && group) written = write_serie_group(tb.get(), groupId, serie, group) && written;
+
     if (saved) {
         WriteLocalChangeStatus(dataPath, ddtPath, kSerieClass, id,
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, serie->GetMEPType(),
