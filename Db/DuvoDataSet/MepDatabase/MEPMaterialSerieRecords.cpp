@@ -199,6 +199,11 @@ bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstri
 
 bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring componentDbPath,
                                                tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
+    return ReadSerieRecord(tb, componentDbPath, serie, true);
+}
+
+bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
+                     tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack) {
     if (!tb) {
         WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", L"tb为空");
         return false;
@@ -236,20 +241,27 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
     const bool hasConnectionSerie = tb->getWsz(kConnectionSerieRefField, connectionSerieId, -1);
     const bool hasGroup = tb->getWsz(kGroupRefField, groupId, -1);
 
+    // A failed fetch leaves the session where it was.
+    bool moved = false;
     if (fetch_part(tb, kSizeModuleClass, hasSizeModule, sizeModuleId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingSizeModule> module =
             factory() ? factory()->CreateSizeModule() : tesk::OwnerPtr<IProjectSettingSizeModule>();
         if (!module) return fail_back_to(tb, id, L"ptempSize为空");
         module->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(mepType));
-        if (read_sizemodule_att(tb, module)) serie->SetSizeModule(module);
+        if (ReadSizeModuleRecord(tb, module, false)) serie->SetSizeModule(module);
     }
     if (fetch_part(tb, kConnectionSerieClass, hasConnectionSerie, connectionSerieId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingConnectionSerie> connectionSerie =
             factory() ? factory()->CreateConnectionSerie() : tesk::OwnerPtr<IProjectSettingConnectionSerie>();
         if (!connectionSerie) return fail_back_to(tb, id, L"ptempConnSerie为空");
-        if (read_connection_serie_att(tb, componentDbPath, connectionSerie)) serie->SetConnectionSerie(connectionSerie);
+        if (MepTabulaUtil::read_connection_serie_att(tb, componentDbPath, connectionSerie)) {
+            serie->SetConnectionSerie(connectionSerie);
+        }
     }
     if (fetch_part(tb, kGroupClass, hasGroup, groupId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> group =
             factory() ? factory()->CreateMEPMaterialSerieGroup()
                       : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
@@ -263,7 +275,7 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
         serie->SetSerieGroup(std::move(group));
     }
     // Back on this record, so a member scan goes on where it was.
-    tb->fetchEqualRec(kSerieClass, id);
+    if (moved && comeBack) tb->fetchEqualRec(kSerieClass, id);
     return true;
 }
 
