@@ -1,5 +1,7 @@
 #include "ChangeStatusLog.h"
 
+#include <utility>
+
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
 
@@ -45,30 +47,55 @@ std::wstring LocalChangeStatusPath(const std::wstring& dataPath) {
     return dataPath.substr(0, dot) + L"_Status" + dataPath.substr(dot);
 }
 
-bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,
-                                           std::wstring objectId, int status, int mepType, int disciplineId) {
+ChangeStatusNotes::ChangeStatusNotes(std::wstring dataPath, std::wstring ddtPath)
+    : m_dataPath(std::move(dataPath)), m_ddtPath(std::move(ddtPath)) {}
+
+ChangeStatusNotes::~ChangeStatusNotes() {
+    Close();
+}
+
+bool ChangeStatusNotes::Open() {
+    if (m_log) return true;
+    if (m_dataPath.empty()) return false;
+    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
+        return false;
+    }
+    if (!MepTabulaUtil::OpenTabulaSession(LocalChangeStatusPath(m_dataPath), m_ddtPath, tb.get(), true, true)) {
+        return false;
+    }
+    m_log = std::move(tb);
+    return true;
+}
+
+bool ChangeStatusNotes::Note(const std::string& classCode, const std::wstring& objectId, int status, int mepType,
+                             int disciplineId) {
     if (status < LocalChangeStatus_Created || status > LocalChangeStatus_Removed) {
         TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"status无效: " + std::to_wstring(status), L"duvo",
                         L"2024-05-20");
         return false;
     }
-    if (dataPath.empty()) return false;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
-        return false;
-    }
-    if (!OpenTabulaSession(LocalChangeStatusPath(dataPath), ddtPath, tb.get(), true, true)) return false;
+    if (!Open()) return false;
+    CTabula* tb = m_log.get();
+    if (tb->createRec(classCode.c_str(), objectId)) return setStatusFields(tb, status, mepType, disciplineId);
+    return tb->fetchEqualRec(classCode.c_str(), objectId) &&
+           applyTransition(tb, classCode, objectId, status, mepType, disciplineId);
+}
 
-    bool done = false;
-    if (tb->createRec(classCode.c_str(), objectId)) {
-        done = setStatusFields(tb.get(), status, mepType, disciplineId);
-    } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
-        done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
-    }
+bool ChangeStatusNotes::Close() {
+    if (!m_log) return true;
     // The commit happens at close; a failed one stored nothing.
-    const bool closed = tb->closeDatabase();
-    return done && closed;
+    const bool closed = m_log->closeDatabase();
+    m_log.reset();
+    return closed;
+}
+
+bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,
+                                           std::wstring objectId, int status, int mepType, int disciplineId) {
+    ChangeStatusNotes notes(std::move(dataPath), std::move(ddtPath));
+    const bool done = notes.Note(classCode, objectId, status, mepType, disciplineId);
+    return notes.Close() && done;
 }
 
 }  // namespace duvo

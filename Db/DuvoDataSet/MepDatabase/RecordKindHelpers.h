@@ -59,7 +59,7 @@ struct LoggedTypeOfObject {
 };
 
 // Deletes the existing records of the settings in one update session and notes
-// each removal in the change-status log. describe(tb, setting, id, mepType,
+// each removal in the change-status log, all through one log session. describe(tb, setting, id, mepType,
 // discipline) runs for an existing record before it is deleted; false skips it.
 // A null entry is warned and skipped. False when a delete or the commit fails.
 template <class Setting, class Describe = LoggedTypeOfObject>
@@ -68,6 +68,7 @@ bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataP
     tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
+    ChangeStatusNotes notes(dataPath, ddtPath);
     bool deleted = true;
     for (const Setting* setting : settings) {
         if (!setting) {
@@ -84,9 +85,9 @@ bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataP
             deleted = false;
             continue;
         }
-        MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, kind.classCode, id, LocalChangeStatus_Removed, mepType,
-                                              discipline);
+        notes.Note(kind.classCode, id, LocalChangeStatus_Removed, mepType, discipline);
     }
+    notes.Close();
     // A failed commit removed nothing.
     const bool committed = tb->closeDatabase();
     return deleted && committed;
