@@ -6,8 +6,9 @@
 // types (two plumbing pipe systems of three series each, one electrical system
 // with the cable module as its cable-spec type).
 //
-// The fittings' components are not in any component database, so every reader
-// keeps the fittings out: the component database's cost is not the record store's.
+// The fittings' categories are not in the host's category data, so every reader
+// (the plain ones too, by the same rules) keeps the fittings out: the component
+// database's cost is not the record store's.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -67,8 +68,10 @@ void RemoveDbFile(const std::filesystem::path& file);
 // Writes the project's rows, one transaction per file: the settings and, beside
 // them, one status row per setting.
 void PlainWrite(const Project& project, const std::filesystem::path& file, const std::filesystem::path& statusFile);
-// Builds the plumbing pipe system types with their series and parts from the rows.
-void PlainCollect(const std::filesystem::path& file, std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out);
+// Builds the plumbing pipe system types with their series and parts from the rows;
+// fittings get their components from the component database, as the store's do.
+void PlainCollect(const std::filesystem::path& file, const std::wstring& componentDbPath,
+                  std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out);
 // The same statements with the values decoded into locals only.
 long long PlainRowsOnly(const std::filesystem::path& file);
 

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "BenchProject.h"
+#include "DuvoCategoryInfoUtilsHandler.h"
+#include "DuvoComponentSqlUtil.h"
 #include "IDuvoProjectSettingComponent.h"
 #include "tesk/StringUtil.h"
 
@@ -293,10 +296,11 @@ void WalkPipeSystemTypes(const fs::path& file, Builder& builder) {
         Statement sms(db,
                       "SELECT id, name, min_size, max_size, mep_type, discipline, created, junction, psi_id, cos_id,"
                       " msg_id FROM sms WHERE id=?1");
-        Statement psi(db, "SELECT id, name, mep_type, discipline, created, roughness, sizes, material_id FROM psi"
-                          " WHERE id=?1");
+        Statement psi(db,
+                      "SELECT id, name, mep_type, discipline, created, roughness, sizes, material_id FROM psi"
+                      " WHERE id=?1");
         Statement mts(db, "SELECT id, name, mep_type, discipline FROM mts WHERE id=?1");
-        Statement cos(db, "SELECT id, name, connector, object_type FROM cos WHERE id=?1");
+        Statement cos(db, "SELECT id, name, connector, object_type, fittings FROM cos WHERE id=?1");
         Statement msg(db, "SELECT id, name, mep_type, discipline FROM msg WHERE id=?1");
         sys.Int(1, MEPDiscipline_Plumbing).Int(2, MEPObjectType_Pipe);
         auto find = [](Statement& st, const Statement& from, int column) {
@@ -334,9 +338,74 @@ T Get(const std::string& bytes, std::size_t at) {
     return value;
 }
 
+struct PlainFitting {
+    std::int32_t partType = 0;
+    std::int32_t ruleGroup = 0;
+    std::wstring categoryCode;
+    std::wstring componentId;
+    float min = 0;
+    float max = 0;
+};
+
+std::wstring AnsiField(const std::string& bytes, std::size_t at, std::size_t size) {
+    const char* begin = bytes.data() + at;
+    return tesk::StringUtil::FromAnsi(std::string(begin, strnlen(begin, size)));
+}
+
+// The fittings of a fittings blob, those with a negative part type left out.
+std::vector<PlainFitting> DecodeFittings(const std::string& bytes) {
+    std::vector<PlainFitting> fittings;
+    for (std::size_t at = 0; at + kFittingItem <= bytes.size(); at += kFittingItem) {
+        PlainFitting f;
+        f.partType = Get<std::int32_t>(bytes, at + 50);
+        if (f.partType < 0) continue;
+        f.ruleGroup = Get<std::int32_t>(bytes, at + 54);
+        f.categoryCode = AnsiField(bytes, at, 50);
+        f.componentId = AnsiField(bytes, at + 58, 40);
+        f.min = Get<float>(bytes, at + 98);
+        f.max = Get<float>(bytes, at + 102);
+        fittings.push_back(std::move(f));
+    }
+    return fittings;
+}
+
+// Gives the connection serie the fittings whose components the component
+// database holds under their category, as any reader of these rows must.
+void AddFittings(IProjectSettingConnectionSerie& connection, const std::string& bytes,
+                 const std::wstring& componentDbPath) {
+    const std::vector<PlainFitting> fittings = DecodeFittings(bytes);
+    if (fittings.empty()) return;
+    IDuvoCategoryInfoUtils* utils = DuvoCategoryInfoUtilsHandler::Get().GetUtils();
+    if (!utils) return;
+    std::map<std::wstring, std::map<std::wstring, tesk::OwnerPtr<IDuvoProjectSettingComponent>>> byCategory;
+    for (const PlainFitting& f : fittings) {
+        auto found = byCategory.find(f.categoryCode);
+        if (found == byCategory.end()) {
+            found = byCategory
+                        .emplace(f.categoryCode, std::map<std::wstring, tesk::OwnerPtr<IDuvoProjectSettingComponent>>())
+                        .first;
+            tesk::OwnerPtr<IDuvoCategoryInfo> category;
+            if (utils->FindCategoryByCode(f.categoryCode, category) && category) {
+                std::vector<tesk::OwnerPtr<IDuvoProjectSettingComponent>> list;
+                DuvoComponentSqlUtil::ReadComponentListWithCondition(componentDbPath, category.get(), {}, list, true);
+                for (auto& component : list) {
+                    const std::wstring id = component->GetId();
+                    found->second.emplace(id, std::move(component));
+                }
+            }
+        }
+        const auto component = found->second.find(f.componentId);
+        if (component == found->second.end()) continue;
+        tesk::OwnerPtr<IDuvoProjectSettingComponent> copy = component->second->Clone();
+        connection.AddFitting(static_cast<FittingPartType>(f.partType),
+                              static_cast<RoutingPreferenceRuleGroupType>(f.ruleGroup), copy, f.min, f.max);
+    }
+}
+
 // Builds the setting objects the record store builds, through the same factory.
 struct ObjectBuilder {
     std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out;
+    std::wstring componentDbPath;
     tesk::OwnerPtr<IProjectSettingSystemType> current;
 
     void SystemType(const Statement& st) {
@@ -403,6 +472,7 @@ struct ObjectBuilder {
             connection->SetName(text);
             connection->SetConnectionType(static_cast<MEPConnectorType>(cos->ColumnInt(2)));
             connection->SetObjectType(static_cast<DuvoProjectSettingMEPObjectType>(cos->ColumnInt(3)));
+            AddFittings(*connection, cos->ColumnBytes(4), componentDbPath);
             serie->SetConnectionSerie(connection);
         }
         if (msg) {
@@ -455,6 +525,10 @@ struct RowSummer {
         if (cos) {
             Texts(*cos, {0, 1});
             Numbers(*cos, {2, 3});
+            for (const PlainFitting& f : DecodeFittings(cos->ColumnBytes(4))) {
+                sum += f.partType + f.ruleGroup + static_cast<long long>(f.categoryCode.size() + f.componentId.size()) +
+                       static_cast<long long>(f.min + f.max);
+            }
         }
         if (msg) {
             Texts(*msg, {0, 1});
@@ -466,8 +540,9 @@ struct RowSummer {
 
 }  // namespace
 
-void PlainCollect(const fs::path& file, std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out) {
-    ObjectBuilder builder{out, {}};
+void PlainCollect(const fs::path& file, const std::wstring& componentDbPath,
+                  std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out) {
+    ObjectBuilder builder{out, componentDbPath, {}};
     WalkPipeSystemTypes(file, builder);
 }
 

@@ -8,5 +8,6 @@ if(TARGET MepDataSet)
   add_executable(record_store_bench ${CMAKE_CURRENT_LIST_DIR}/record_store_bench.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/BenchProject.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/PlainProject.cpp)
-  target_link_libraries(record_store_bench PRIVATE duvo_options MepDataSet DuvoComponent SQLite3::SQLite3)
+  target_link_libraries(record_store_bench PRIVATE duvo_options MepDataSet DuvoComponent DuvoCategoryInfoAndPropInfoInterface
+                        SQLite3::SQLite3)
 endif()

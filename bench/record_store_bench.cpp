@@ -100,13 +100,18 @@ bool CompareCollects(int n, int repetitions) {
     StoreWrite(project, store);
     PlainWrite(project, plain.data, plain.log);
 
-    tesk::OwnerPtr<IDuvoDataset> dataset =
-        Factory().CreateDataset(Wide(store.data), Wide(WorkDir() / "components.db"), L"", L"");
+    const std::wstring componentDb = Wide(WorkDir() / "components.db");
+    tesk::OwnerPtr<IDuvoDataset> dataset = Factory().CreateDataset(Wide(store.data), componentDb, L"", L"");
     std::vector<tesk::OwnerPtr<IProjectSettingSystemType>> plainList;
     long long rowsSum = 0;
     const std::vector<Side> sides{
         {{}, [&] { dataset->CollectData(false, {TableId_PlumbingPipeSystemType}); }},
-        {[&] { plainList.clear(); }, [&] { PlainCollect(plain.data, plainList); }},
+        // The dataset drops the objects of the pass before, so the plain side does too.
+        {{},
+         [&] {
+             plainList.clear();
+             PlainCollect(plain.data, componentDb, plainList);
+         }},
         {{}, [&] { rowsSum += PlainRowsOnly(plain.data); }},
     };
     const Timings t = RunInterleaved(sides, repetitions);

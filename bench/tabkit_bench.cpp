@@ -284,15 +284,14 @@ bool compare(int n, int repetitions) {
     records(n);
     const fs::path tabulaFile = workDir() / ("tabula-" + std::to_string(n) + ".db");
     const fs::path sqliteFile = workDir() / ("sqlite-" + std::to_string(n) + ".db");
-    const duvo::bench::Timings writes = duvo::bench::RunInterleaved(
-        {Side{[&] { removeDb(tabulaFile); }, [&] { tabulaWrite(tabulaFile, n); }},
-         Side{[&] { removeDb(sqliteFile); }, [&] { sqliteWrite(sqliteFile, n); }}},
-        repetitions);
-    long long sums[2] = {0, 0};
-    const duvo::bench::Timings reads =
-        duvo::bench::RunInterleaved({Side{{}, [&] { sums[0] = tabulaRead(tabulaFile); }},
-                                     Side{{}, [&] { sums[1] = sqliteRead(sqliteFile); }}},
+    const duvo::bench::Timings writes =
+        duvo::bench::RunInterleaved({Side{[&] { removeDb(tabulaFile); }, [&] { tabulaWrite(tabulaFile, n); }},
+                                     Side{[&] { removeDb(sqliteFile); }, [&] { sqliteWrite(sqliteFile, n); }}},
                                     repetitions);
+    long long sums[2] = {0, 0};
+    const duvo::bench::Timings reads = duvo::bench::RunInterleaved(
+        {Side{{}, [&] { sums[0] = tabulaRead(tabulaFile); }}, Side{{}, [&] { sums[1] = sqliteRead(sqliteFile); }}},
+        repetitions);
     if (sums[0] != sums[1]) {
         std::printf("  N=%d: CTabula and SQLite read different values\n", n);
         return false;
