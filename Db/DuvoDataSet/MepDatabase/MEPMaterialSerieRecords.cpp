@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,15 @@ std::wstring part_record_id_of(const CTabula* tb, short referenceField, const st
     std::wstring referred;
     if (tb->getWsz(referenceField, referred, -1) && !referred.empty()) return referred;
     return tesk::NewIdText();
+}
+
+// Refers the serie's record to its part's record, whose id part_record_id_of
+// settles into recordId; without a part (partId empty) the reference is removed.
+bool set_part_reference(CTabula* tb, short referenceField, const std::optional<std::wstring>& partId,
+                        std::wstring& recordId) {
+    if (!partId) return tb->removeAttribute(referenceField);
+    recordId = part_record_id_of(tb, referenceField, *partId);
+    return tb->setWsz(referenceField, recordId, -1);
 }
 
 // Fetches a part record of the serie by the reference text; false when the
@@ -138,20 +148,15 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
     // The part records' ids are settled first, so that the serie's record is
     // stored once, with its references, before the parts are written.
     std::wstring connectionSerieId;
-    if (connectionSerie) {
-        connectionSerieId = part_record_id_of(tb.get(), kConnectionSerieRefField, connectionSerie->GetId());
-        written = tb->setWsz(kConnectionSerieRefField, connectionSerieId, -1) && written;
-    } else {
-        written = tb->removeAttribute(kConnectionSerieRefField) && written;
-    }
+    written = set_part_reference(tb.get(), kConnectionSerieRefField,
+                                 connectionSerie ? std::optional(connectionSerie->GetId()) : std::nullopt,
+                                 connectionSerieId) &&
+              written;
     const IProjectSettingMEPMaterialSerieGroup* group = serie->GetSerieGroup();
     std::wstring groupId;
-    if (group) {
-        groupId = part_record_id_of(tb.get(), kGroupRefField, group->GetId());
-        written = tb->setWsz(kGroupRefField, groupId, -1) && written;
-    } else {
-        written = tb->removeAttribute(kGroupRefField) && written;
-    }
+    written =
+        set_part_reference(tb.get(), kGroupRefField, group ? std::optional(group->GetId()) : std::nullopt, groupId) &&
+        written;
     const bool saved = tb->saveRec();
 
     if (saved && connectionSerie) {
