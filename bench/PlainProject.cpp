@@ -234,9 +234,10 @@ void PlainWrite(const Project& project, const fs::path& file, const fs::path& st
                 .Int(6, serie->GetDisciplineId())
                 .Real(7, static_cast<double>(serie->GetCreateTime()))
                 .Int(8, serie->GetJunctionType());
-            if (module) sms.Text(9, module->GetId());
-            if (connection) sms.Text(10, connection->GetId());
-            if (group) sms.Text(11, group->GetId());
+            // Bindings outlive a reset, so a part the serie lacks is bound as NULL.
+            module ? sms.Text(9, module->GetId()) : sms.Null(9);
+            connection ? sms.Text(10, connection->GetId()) : sms.Null(10);
+            group ? sms.Text(11, group->GetId()) : sms.Null(11);
             sms.Run();
             if (connection) {
                 const std::string fittings = FittingItems(*connection);
