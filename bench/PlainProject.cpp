@@ -12,6 +12,7 @@
 #include "DuvoCategoryInfoUtilsHandler.h"
 #include "DuvoComponentSqlUtil.h"
 #include "IDuvoProjectSettingComponent.h"
+#include "PlainText.h"
 #include "tesk/StringUtil.h"
 
 namespace fs = std::filesystem;
@@ -35,7 +36,7 @@ public:
     ~Statement() { sqlite3_finalize(m_st); }
 
     Statement& Text(int i, const std::wstring& text) {
-        m_texts[i] = tesk::StringUtil::ToUtf8(text);
+        m_texts[i] = Utf8(text);
         sqlite3_bind_text(m_st, i, m_texts[i].data(), static_cast<int>(m_texts[i].size()), SQLITE_STATIC);
         return *this;
     }
@@ -73,8 +74,7 @@ public:
 
     std::wstring ColumnText(int c) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c));
-        return tesk::StringUtil::FromUtf8(
-            std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(m_st, c))));
+        return FromUtf8(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(m_st, c)));
     }
     std::string ColumnBytes(int c) const {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_st, c));
@@ -106,7 +106,8 @@ void Put(std::string& out, std::size_t at, T value) {
 }
 
 void PutAnsi(std::string& out, std::size_t at, std::size_t size, const std::wstring& text) {
-    const std::string ansi = tesk::StringUtil::ToAnsi(text);
+    thread_local AnsiText converter(tesk::StringUtil::AnsiCodePage());
+    const std::string ansi = converter.To(text);
     std::memcpy(out.data() + at, ansi.data(), std::min(ansi.size(), size - 1));
 }
 
@@ -350,7 +351,8 @@ struct PlainFitting {
 
 std::wstring AnsiField(const std::string& bytes, std::size_t at, std::size_t size) {
     const char* begin = bytes.data() + at;
-    return tesk::StringUtil::FromAnsi(std::string(begin, strnlen(begin, size)));
+    thread_local AnsiText converter(tesk::StringUtil::AnsiCodePage());
+    return converter.From(begin, strnlen(begin, size));
 }
 
 // The fittings of a fittings blob, those with a negative part type left out.

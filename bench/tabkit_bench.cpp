@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainText.h"
 #include "RatioBench.h"
 #include "Tabula.h"
 
@@ -106,58 +107,6 @@ void removeDb(const fs::path& p) {
     fs::remove(p.string() + "-journal");
 }
 
-// UTF-8 conversions for the plain SQLite side (it stores the same text), with
-// the same ASCII fast path as the library's, so that the comparison is fair.
-std::string utf8(const std::wstring& w) {
-    std::string out(w.size(), '\0');
-    std::size_t i = 0;
-    while (i < w.size() && static_cast<std::uint32_t>(w[i]) < 0x80) {
-        out[i] = static_cast<char>(w[i]);
-        ++i;
-    }
-    if (i == w.size()) return out;
-    out.resize(i);
-    for (; i < w.size(); ++i) {
-        const auto c = static_cast<std::uint32_t>(w[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::wstring fromUtf8(const unsigned char* s, int n) {
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    int i = 0;
-    while (i < n && s[i] < 0x80) {
-        out[static_cast<std::size_t>(i)] = static_cast<wchar_t>(s[i]);
-        ++i;
-    }
-    if (i == n) return out;
-    out.resize(static_cast<std::size_t>(i));
-    while (i < n) {
-        std::uint32_t c = s[i];
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        for (int k = 1; k <= extra && i + k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
-        i += extra + 1;
-        out.push_back(static_cast<wchar_t>(c));
-    }
-    return out;
-}
-
 // --- CTabula -------------------------------------------------------------------------
 
 void tabulaWrite(const fs::path& file, int n) {
@@ -222,7 +171,8 @@ void sqliteWrite(const fs::path& file, int n) {
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO rec VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr));
     for (const Rec& r : records(n)) {
-        const std::string id = utf8(r.id), name = utf8(r.name), ref = utf8(r.ref);
+        const std::string id = duvo::bench::Utf8(r.id), name = duvo::bench::Utf8(r.name),
+                          ref = duvo::bench::Utf8(r.ref);
         sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_int(st, 2, r.flag);
         sqlite3_bind_int(st, 3, r.kind);
@@ -252,15 +202,15 @@ long long sqliteRead(const fs::path& file) {
     unsigned char block[12];
     std::vector<unsigned char> items;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::wstring id = fromUtf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+        const std::wstring id = duvo::bench::FromUtf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
         const unsigned char flag = static_cast<unsigned char>(sqlite3_column_int(st, 1));
         const short kind = static_cast<short>(sqlite3_column_int(st, 2));
         const short disc = static_cast<short>(sqlite3_column_int(st, 3));
         const int count = sqlite3_column_int(st, 4);
         const float width = static_cast<float>(sqlite3_column_double(st, 5));
         const double created = sqlite3_column_double(st, 6);
-        const std::wstring name = fromUtf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7));
-        const std::wstring ref = fromUtf8(sqlite3_column_text(st, 8), sqlite3_column_bytes(st, 8));
+        const std::wstring name = duvo::bench::FromUtf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7));
+        const std::wstring ref = duvo::bench::FromUtf8(sqlite3_column_text(st, 8), sqlite3_column_bytes(st, 8));
         const auto* ip = static_cast<const unsigned char*>(sqlite3_column_blob(st, 9));
         items.assign(ip, ip + sqlite3_column_bytes(st, 9));
         std::memcpy(block, sqlite3_column_blob(st, 10), 12);
