@@ -138,19 +138,16 @@ bool MepTabulaUtil::write_connection_serie_att(CTabula* tb, const IProjectSettin
         return false;
     }
     if (!CanStoreConnectionSerie(serie, L"MepTabulaUtil::write_connection_serie_att")) return false;
-    return WriteConnectionSerieFields(tb, *serie);
-}
 
-bool WriteConnectionSerieFields(CTabula* tb, const IProjectSettingConnectionSerie& serie) {
     bool stored = true;
-    const std::wstring name = serie.GetName();
+    const std::wstring name = serie->GetName();
     // An empty name keeps the one the record already has.
     if (!name.empty()) stored = tb->setWsz(kNameField, name, -1) && stored;
-    stored = tb->setShort(kConnectorTypeField, static_cast<short>(serie.GetConnectionType())) && stored;
-    stored = tb->setShort(kObjectTypeField, static_cast<short>(serie.GetObjectType())) && stored;
+    stored = tb->setShort(kConnectorTypeField, static_cast<short>(serie->GetConnectionType())) && stored;
+    stored = tb->setShort(kObjectTypeField, static_cast<short>(serie->GetObjectType())) && stored;
 
     std::vector<FittingItem> items;
-    for (const IDuvoProjectSettingFittingComponentConst& fitting : serie.GetProducts()) {
+    for (const IDuvoProjectSettingFittingComponentConst& fitting : serie->GetProducts()) {
         FittingItem item;
         item.categoryCode = fitting.m_pComponent->GetCategoryCode();
         item.partType = fitting.m_partType;

@@ -82,9 +82,8 @@ IDuvoDataSetFactory* factory() {
 // Stores the serie's connection serie as the "COS" record partId.
 bool write_serie_connection_serie(CTabula* tb, const std::wstring& partId,
                                   const IProjectSettingConnectionSerie* connectionSerie) {
-    // The writer checked the fittings before it touched the file.
-    return PositionRecord(tb, kConnectionSerieClass, partId) && WriteConnectionSerieFields(tb, *connectionSerie) &&
-           tb->saveRec();
+    return PositionRecord(tb, kConnectionSerieClass, partId) &&
+           MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
 }
 
 // Stores the serie's group as the "MSG" record partId: its name, and the serie's

@@ -40,10 +40,6 @@ bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>
 bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack);
 
-// The fields of the current "COS" record from a serie that CanStoreConnectionSerie
-// accepted already.
-bool WriteConnectionSerieFields(CTabula* tb, const IProjectSettingConnectionSerie& serie);
-
 // What a logged delete needs to know of one kind.
 struct LoggedDeleteKind {
     const char* classCode;
