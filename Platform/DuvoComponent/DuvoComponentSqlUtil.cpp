@@ -1,168 +1,23 @@
 #include "DuvoComponentSqlUtil.h"
 
-#include <sqlite3.h>
-
-#include <deque>
 #include <set>
 #include <utility>
 
-#include "tesk/DebugMessageMgr.h"
+#include "ComponentDatabase.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
 namespace {
 
-const wchar_t* const kAuthor = L"duvo";
-const wchar_t* const kDate = L"2026-12-27";
+using component_db::Database;
+using component_db::Statement;
+using component_db::Warn;
 
 // Bounds the walk below a category even when a foreign category tree never ends.
 constexpr std::size_t kMaxCategoryWalk = 10000;
 
-// Combined products get their tables now so later files need no migration.
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS Component(
-    ComponentId TEXT PRIMARY KEY NOT NULL,
-    CategoryCode TEXT NOT NULL,
-    Version INTEGER NOT NULL DEFAULT 1,
-    PublicComponentId INTEGER NOT NULL DEFAULT 0,
-    Name TEXT NOT NULL DEFAULT '',
-    TypeId TEXT NOT NULL DEFAULT '');
-CREATE INDEX IF NOT EXISTS ComponentByCategory ON Component(CategoryCode);
-CREATE TABLE IF NOT EXISTS ComponentProperty(
-    ComponentId TEXT NOT NULL,
-    Name TEXT NOT NULL,
-    Value TEXT NOT NULL,
-    PRIMARY KEY(ComponentId, Name));
-CREATE TABLE IF NOT EXISTS CombinedProduct(
-    CategoryStandardCode TEXT NOT NULL,
-    ProductId TEXT NOT NULL,
-    CategoryText TEXT NOT NULL DEFAULT '',
-    Name TEXT NOT NULL DEFAULT '',
-    Data TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY(CategoryStandardCode, ProductId));
-CREATE TABLE IF NOT EXISTS CombinedProductPart(
-    CategoryStandardCode TEXT NOT NULL,
-    ProductId TEXT NOT NULL,
-    Role TEXT NOT NULL,
-    Position INTEGER NOT NULL,
-    PartCategoryStandardCode TEXT NOT NULL DEFAULT '',
-    ComponentId TEXT NOT NULL DEFAULT '',
-    ComponentTypeId TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY(CategoryStandardCode, ProductId, Role, Position));
-PRAGMA user_version = 1;
-)sql";
-
 const char* const kComponentColumns =
     "SELECT ComponentId, CategoryCode, Version, PublicComponentId, Name, TypeId FROM Component";
-
-void Warn(const wchar_t* function, const std::wstring& message) {
-    TESK_DEBUG_WARN(function, message, kAuthor, kDate);
-}
-
-class Database {
-public:
-    Database(const std::wstring& path, int flags, const wchar_t* function) : m_function(function) {
-        if (path.empty()) {
-            Warn(m_function, L"构件库路径为空");
-            return;
-        }
-        const std::string file = tesk::StringUtil::ToUtf8(path);
-        if (sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-            Warn(m_function, L"无法打开构件库: " + path);
-            Close();
-            return;
-        }
-        sqlite3_busy_timeout(m_db, 2000);
-    }
-    ~Database() { Close(); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    explicit operator bool() const { return m_db != nullptr; }
-    sqlite3* Handle() const { return m_db; }
-    const wchar_t* Function() const { return m_function; }
-
-    // Reports the database's last error; always false so callers can return it.
-    bool Fail() const {
-        Warn(m_function, L"构件库操作失败: " + tesk::StringUtil::FromUtf8(m_db ? sqlite3_errmsg(m_db) : ""));
-        return false;
-    }
-
-    bool Exec(const char* sql) const {
-        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail();
-    }
-
-private:
-    void Close() {
-        if (m_db) sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-
-    sqlite3* m_db = nullptr;
-    const wchar_t* m_function;
-};
-
-// Every outside text reaches SQLite as a bound parameter.
-class Statement {
-public:
-    Statement(const Database& db, const std::string& sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
-            db.Fail();
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return m_stmt != nullptr; }
-
-    void Bind(const std::wstring& text) {
-        // SQLite reads the bytes in place until the statement is reset.
-        const std::string& bytes = m_texts.emplace_back(tesk::StringUtil::ToUtf8(text));
-        sqlite3_bind_text(m_stmt, ++m_next, bytes.data(), static_cast<int>(bytes.size()), nullptr);
-    }
-    void Bind(std::int64_t value) { sqlite3_bind_int64(m_stmt, ++m_next, value); }
-
-    // True while a row is there; a failure is reported and ends the rows.
-    bool Step() {
-        int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) {
-            m_db.Fail();
-            m_failed = true;
-        }
-        return false;
-    }
-    // Runs a statement that yields no row.
-    bool Run() {
-        while (Step()) {
-        }
-        return !m_failed;
-    }
-    bool Failed() const { return m_failed; }
-
-    void Reset() {
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        m_texts.clear();
-        m_next = 0;
-    }
-
-    std::wstring Text(int column) const {
-        const unsigned char* text = sqlite3_column_text(m_stmt, column);
-        int size = sqlite3_column_bytes(m_stmt, column);
-        return text ? tesk::StringUtil::FromUtf8(std::string(reinterpret_cast<const char*>(text), size)) : L"";
-    }
-    std::int64_t Int(int column) const { return static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, column)); }
-
-private:
-    const Database& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    std::deque<std::string> m_texts;
-    int m_next = 0;
-    bool m_failed = false;
-};
 
 // The standard codes of the category and, when asked, of every category below it.
 // The walk keeps no stack frame per level and visits each category once, so cyclic
@@ -341,36 +196,31 @@ bool DuvoComponentSqlUtil::UpdateAllComponentId(const std::wstring& databasePath
                                                 const TextMap& typeIds) {
     const wchar_t* function = L"duvo::DuvoComponentSqlUtil::UpdateAllComponentId";
     Database db(databasePath, SQLITE_OPEN_READWRITE, function);
-    if (!db || !db.Exec("BEGIN IMMEDIATE")) return false;
-    bool ok = RenameAll(db, componentIds,
-                        {{"Component", "ComponentId"},
-                         {"ComponentProperty", "ComponentId"},
-                         {"CombinedProductPart", "ComponentId"}}) &&
-              RenameAll(db, typeIds, {{"Component", "TypeId"}, {"CombinedProductPart", "ComponentTypeId"}});
-    if (ok && db.Exec("COMMIT")) return true;
-    sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return db && db.InTransaction([&] {
+        return RenameAll(db, componentIds,
+                         {{"Component", "ComponentId"},
+                          {"ComponentProperty", "ComponentId"},
+                          {"CombinedProductPart", "ComponentId"}}) &&
+               RenameAll(db, typeIds, {{"Component", "TypeId"}, {"CombinedProductPart", "ComponentTypeId"}});
+    });
 }
 
 bool DuvoComponentSqlUtil::SaveComponentList(const std::wstring& databasePath,
                                              const std::vector<const DuvoProjectSettingComponent*>& components) {
     const wchar_t* function = L"duvo::DuvoComponentSqlUtil::SaveComponentList";
     Database db(databasePath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, function);
-    if (!db || !db.Exec(kSchema) || !db.Exec("BEGIN IMMEDIATE")) return false;
-    bool ok = true;
-    {
+    if (!db || !db.Exec(component_db::kSchema)) return false;
+    return db.InTransaction([&] {
         Statement insert(db,
                          "INSERT OR REPLACE INTO Component(ComponentId, CategoryCode, Version, PublicComponentId, "
                          "Name, TypeId) VALUES(?, ?, ?, ?, ?, ?)");
         Statement clearProperties(db, "DELETE FROM ComponentProperty WHERE ComponentId = ?");
         Statement insertProperty(db, "INSERT INTO ComponentProperty(ComponentId, Name, Value) VALUES(?, ?, ?)");
-        ok = insert && clearProperties && insertProperty;
+        if (!insert || !clearProperties || !insertProperty) return false;
         for (const DuvoProjectSettingComponent* component : components) {
-            if (!ok) break;
             if (!component || component->GetId().empty()) {
                 Warn(function, L"构件为空或构件ID为空");
-                ok = false;
-                break;
+                return false;
             }
             insert.Reset();
             insert.Bind(component->GetId());
@@ -381,20 +231,17 @@ bool DuvoComponentSqlUtil::SaveComponentList(const std::wstring& databasePath,
             insert.Bind(component->GetTypeId());
             clearProperties.Reset();
             clearProperties.Bind(component->GetId());
-            ok = insert.Run() && clearProperties.Run();
+            if (!insert.Run() || !clearProperties.Run()) return false;
             for (const auto& property : component->GetProperties()) {
-                if (!ok) break;
                 insertProperty.Reset();
                 insertProperty.Bind(component->GetId());
                 insertProperty.Bind(property.first);
                 insertProperty.Bind(property.second);
-                ok = insertProperty.Run();
+                if (!insertProperty.Run()) return false;
             }
         }
-    }
-    if (ok && db.Exec("COMMIT")) return true;
-    sqlite3_exec(db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+        return true;
+    });
 }
 
 }  // namespace duvo

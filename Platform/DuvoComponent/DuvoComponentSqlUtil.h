@@ -16,6 +16,9 @@
 
 namespace duvo {
 
+// The add-in's record; callers that pass products include DuvoCombinedProduct.h.
+struct DuvoCombinedProduct;
+
 class DuvoComponentSqlUtil {
 public:
     using ComponentHandle = tesk::OwnerPtr<IDuvoProjectSettingComponent>;
@@ -52,6 +55,23 @@ public:
     // replacing those with the same id.
     static bool SaveComponentList(const std::wstring& databasePath,
                                   const std::vector<const DuvoProjectSettingComponent*>& components);
+
+    // Combined products are keyed by their category code (CategoryStandardCode) and ID.
+    //
+    // Stores the products in one transaction, creating the database and its tables
+    // when missing; a product whose key is already stored is replaced. createdIds is
+    // set to the ids that were not stored before, in product order, each once. A
+    // product without code or ID stores nothing at all: false, createdIds empty.
+    static bool InsertCombinedProduct(std::wstring databasePath, std::vector<DuvoCombinedProduct> products,
+                                      std::vector<std::wstring>& createdIds);
+    // Removes the products with these ids of one category in one transaction; ids
+    // that are not stored are passed over. The category text travels with the call
+    // for the host's own bookkeeping; the key is the code and the id.
+    static bool RemoveCombinedProduct(std::wstring databasePath, std::wstring categoryText, std::wstring categoryCode,
+                                      std::vector<std::wstring> ids);
+    // Appends the stored products of one category, in the order they were first stored.
+    static bool ReadCombinedProductList(const std::wstring& databasePath, const std::wstring& categoryCode,
+                                        std::vector<DuvoCombinedProduct>& products);
 };
 
 }  // namespace duvo

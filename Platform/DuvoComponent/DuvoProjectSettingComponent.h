@@ -20,10 +20,9 @@ public:
     std::wstring GetCategoryCode() const override { return m_categoryCode; }
     tesk::OwnerPtr<IDuvoProjectSettingComponent> Clone() const override;
 
-    // Version of the product in the cloud's component library; 1 for a first release.
-    std::int32_t GetVersion() const { return m_version; }
-    // The id the cloud's component library publishes the product under; 0 when unpublished.
-    std::int64_t GetPublicComponentId() const { return m_publicComponentId; }
+    // 1 for a first release.
+    std::int32_t GetVersion() const override { return m_version; }
+    std::int64_t GetPublicComponentId() const override { return m_publicComponentId; }
     std::wstring GetName() const { return m_name; }
     // The type (size or model) of the product that this component is.
     std::wstring GetTypeId() const { return m_typeId; }

@@ -49,6 +49,17 @@ protected:
         return requests.empty() ? RecordedRequest{} : requests.front();
     }
 
+    // The one request a send made: a JSON POST of the signed-in user to the target.
+    void ExpectOnlySendPosted(const std::string& target, const std::string& bodyJson) const {
+        const RecordedRequest sent = OnlyRequest();
+        EXPECT_EQ(sent.method, "POST");
+        EXPECT_EQ(sent.target, target);
+        EXPECT_EQ(sent.Header("x-zal-userid"), "user-5d1c");
+        EXPECT_EQ(sent.Header("Authorization"), "tok-Qx81-secret");
+        EXPECT_EQ(sent.Header("Content-Type"), "application/json");
+        EXPECT_EQ(web::json::value::parse(sent.body), web::json::value::parse(bodyJson));
+    }
+
     RecordingScope m_recording;
     LoopbackHttpServer m_server;
 };

@@ -3,6 +3,8 @@
 // what it is told.
 #include <gtest/gtest.h>
 
+#include <cpprest/json.h>
+
 #include <map>
 #include <string>
 #include <utility>
@@ -91,6 +93,16 @@ TEST_F(DatasetForwardersTest, FittingComponentIdsAreReplacedInTheDatasetFile) {
     EXPECT_TRUE(m_dataset->ReplaceFittingComponentId({{L"A", L"B"}}));
     // The replacement stamps the header of the file it changed.
     EXPECT_FALSE(m_dataset->GetLastUpdateTimePointString().empty());
+    // The map goes over old to new: the fitting now names "B".
+    CTabula tb;
+    ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, false, false));
+    ASSERT_TRUE(tb.fetchFirstMember("COS"));
+    CByteBuffer items;
+    ASSERT_TRUE(tb.getBinaryArray(1611, items));
+    ASSERT_EQ(items.dataLen(), 106);
+    constexpr int kComponentIdOffset = 58;
+    EXPECT_STREQ(reinterpret_cast<const char*>(items.data() + kComponentIdOffset), "B");
+    EXPECT_TRUE(tb.closeDatabase());
 }
 
 TEST_F(DatasetForwardersTest, VersionComparisonHandsBackBothVersions) {
@@ -129,6 +141,28 @@ TEST_F(DatasetForwardersTest, VersionComparisonHandsBackBothVersions) {
         EXPECT_EQ(cloud, c.cloud);
         EXPECT_EQ(local, c.local);
     }
+}
+
+TEST_F(DatasetForwardersTest, WorkUnitReportGoesOutForTheWorkingDataset) {
+    LoopbackHttpServer server;
+    DuvoUserSessionUtils::SetSignedInUser(L"user-1", L"token-1");
+    EXPECT_FALSE(m_dataset->SendUpdateSettingDataInfo({L"sys-1"}, 1));
+    EXPECT_EQ(m_recorders.WarningMessages(), std::vector<std::wstring>{L"pSettings为空"});
+
+    CollaborationProjectSettingForPS::Configure({server.WideBaseUrl(), 5, L"proj-1", L"ds-1"});
+    server.Enqueue(ScriptedResponse::Json(R"({"code":"10000","data":null})"));
+    server.Enqueue(ScriptedResponse::Json(R"({"code":"10001","data":null})"));
+    EXPECT_TRUE(m_dataset->SendUpdateSettingDataInfo({L"sys-1", L"系统-2"}, 0));
+    EXPECT_FALSE(m_dataset->SendUpdateSettingDataInfo({L"sys-1"}, 1));
+    EXPECT_FALSE(m_dataset->SendUpdateSettingDataInfo({}, 1));
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/api/workunit/uploadData");
+    EXPECT_EQ(web::json::value::parse(requests[0].body),
+              web::json::value::parse(
+                  R"({"projectId":"proj-1","workunitId":"ds-1","dataIds":["sys-1","系统-2"],"dataStatus":0})"));
+    EXPECT_TRUE(m_recorders.LogLines().empty());
 }
 
 }  // namespace

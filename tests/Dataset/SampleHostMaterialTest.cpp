@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,10 @@ std::string Quoted(const std::string& text) {
 
 HostRun RunHost(const std::vector<std::string>& args) {
     std::string command = Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
-    for (const std::string& arg : args) command += " " + Quoted(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quoted(arg);
+    }
     command += " 2>/dev/null";
     HostRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -73,9 +79,21 @@ TEST(SampleHostMaterials, AddListAndDeleteThroughTheHostInterfaces) {
     EXPECT_NE(report.out.find("table 28: materials            1"), std::string::npos) << report.out;
 }
 
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 TEST(SampleHostMaterials, BadCommandsFailWithoutTouchingTheFile) {
     duvo::test::TempDir dir;
     const std::string settings = dir.File("settings.zset").string();
+    ASSERT_EQ(RunHost({settings, "material", "add", "PVC", "plumbing", "pipe"}).exitCode, 0);
+    const std::string settingsBefore = Bytes(dir.File("settings.zset"));
+    const std::string logBefore = Bytes(dir.File("settings_Status.zset"));
+    ASSERT_FALSE(settingsBefore.empty());
+    ASSERT_FALSE(logBefore.empty());
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -90,8 +108,9 @@ TEST(SampleHostMaterials, BadCommandsFailWithoutTouchingTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3]);
         EXPECT_EQ(RunHost(c.args).exitCode, c.exitCode);
+        EXPECT_EQ(Bytes(dir.File("settings.zset")), settingsBefore);
+        EXPECT_EQ(Bytes(dir.File("settings_Status.zset")), logBefore);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.File("settings_Status.zset")));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace duvo::test {
 
-enum class FactorySlot { SizeModule, Material, ConnectionSerie, MEPMaterialSerie, SerieGroup };
+enum class FactorySlot { SizeModule, Material, ConnectionSerie, MEPMaterialSerie, SerieGroup, CircuitTemplate };
 
 class FactorySwitch : public IDuvoDataSetFactory {
 public:
@@ -62,7 +62,7 @@ public:
         return m_pReal->CreateMEPMaterialSerie();
     }
     tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> CreateCircuitTemplate() override {
-        if (!m_pReal) return {};
+        if (Fails(FactorySlot::CircuitTemplate)) return {};
         return m_pReal->CreateCircuitTemplate();
     }
     tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> CreateMEPMaterialSerieGroup() override {

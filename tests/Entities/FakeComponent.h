@@ -1,5 +1,6 @@
 #pragma once
 // A component of the host's component library, reduced to what fitting entries use.
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,8 @@ public:
 
     std::wstring GetId() const override { return m_id; }
     std::wstring GetCategoryCode() const override { return m_categoryCode; }
+    std::int32_t GetVersion() const override { return 1; }
+    std::int64_t GetPublicComponentId() const override { return 0; }
     tesk::OwnerPtr<IDuvoProjectSettingComponent> Clone() const override {
         return tesk::OwnerPtr<IDuvoProjectSettingComponent>(new FakeComponent(*this));
     }

@@ -486,22 +486,24 @@ void CircuitTemplateData::AddCircuitTemplate(tesk::OwnerPtr<IDuvoProjectSettingC
     static constexpr DesignDataMessages kMessages{L"duvo::CircuitTemplateData::AddCircuitTemplate",
                                                   L"pCircuitTemplate为空", L"m_circuitTemplateList[i]为空"};
     m_circuitTemplateList.Add(std::move(circuitTemplate), kMessages,
-                              [](const IDuvoProjectSettingCircuitTemplate* /*object*/) {
-                                  // Record store: WriteCircuitTemplateList with a vector of this object only.
+                              [this](const IDuvoProjectSettingCircuitTemplate* object) {
+                                  return MepTabulaUtil::Get().WriteCircuitTemplateList(
+                                      m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, {object});
                               });
 }
 
-void CircuitTemplateData::AddCircuitTemplateListToDB(
-    std::vector<const IDuvoProjectSettingCircuitTemplate*> /*templates*/) {
-    // Record store: WriteCircuitTemplateList with m_datasetFilePath, the definition file and the whole vector.
+void CircuitTemplateData::AddCircuitTemplateListToDB(std::vector<const IDuvoProjectSettingCircuitTemplate*> templates) {
+    MepTabulaUtil::Get().WriteCircuitTemplateList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
+                                                  std::move(templates));
 }
 
 void CircuitTemplateData::DeleteCircuitTemplateList(std::vector<const IDuvoProjectSettingCircuitTemplate*> templates) {
     static constexpr DesignDataMessages kMessages{L"duvo::CircuitTemplateData::DeleteCircuitTemplateList",
                                                   L"pCircuitTemplateList[i]为空", L"(*iter)为空"};
     m_circuitTemplateList.Delete(templates, kMessages,
-                                 [](const std::vector<const IDuvoProjectSettingCircuitTemplate*>&) {
-                                     // Record store: DeleteCircuitTemplateList with m_datasetFilePath.
+                                 [this](const std::vector<const IDuvoProjectSettingCircuitTemplate*>& given) {
+                                     return MepTabulaUtil::Get().DeleteCircuitTemplateList(
+                                         m_datasetFilePath, DataSetFilePath::DUVODDTFilePath, given);
                                  });
 }
 
@@ -509,7 +511,8 @@ void CircuitTemplateData::CollectDesignData(std::wstring datasetFilePath, DuvoPr
     // This container works without a component database.
     RebindPaths(std::move(datasetFilePath), std::wstring());
     if (!TableOf(tableId, DesignDataContainer::CircuitTemplate)) return;
-    // Record store: ReadCircuitTemplateList(m_datasetFilePath, definition file, list).
+    MepTabulaUtil::Get().ReadCircuitTemplateList(m_datasetFilePath, DataSetFilePath::DUVODDTFilePath,
+                                                 m_circuitTemplateList.Items());
 }
 
 }  // namespace duvo

@@ -1,9 +1,11 @@
 #include "DuvoProject.h"
 
 #include <new>
+#include <set>
 #include <utility>
 
 #include "CollaborationProjectSettingForPS.h"
+#include "CombinedProductRow.h"
 #include "DataSetFilePath.h"
 #include "DesignDataTableMap.h"
 #include "DuvoComponentSqlUtil.h"
@@ -11,6 +13,7 @@
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/NotificationUtils.h"
 
 // The query results hold the host's own handles, whose definitions come with the
 // host's category and component libraries.
@@ -25,6 +28,21 @@ namespace {
 
 constexpr const wchar_t* kAuthor = L"duvo";
 constexpr const wchar_t* kDate = L"2026-12-27";
+
+constexpr wchar_t kCombinationsNotSent[] = L"组合设备已保存到本地，但上传到云端失败！";
+constexpr wchar_t kCombinationsNotRemoved[] = L"组合设备已从本地删除，但从云端删除失败！";
+
+// Only the combination categories have cloud tables; a product of another code
+// would stay local for good.
+bool IsCombinationCategory(const std::wstring& categoryCode) {
+    return GetCombinedProductRowForm(categoryCode) != CombinedProductRowForm::None;
+}
+
+// Without a word the local library and the cloud would part silently.
+bool NotifyIfUnsent(bool sent, const wchar_t* message) {
+    if (!sent) tesk::NotificationUtils::PostNotification(2, message, {});
+    return sent;
+}
 
 // Whether the id's table belongs to the given container.
 bool BelongsTo(DuvoProjectSettingTableId tableId, DesignDataContainer container) {
@@ -247,16 +265,22 @@ ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
 // Cross-table queries: DuvoProjectQueries.cpp.
 
 // ---------------------------------------------------------------------------
-// Cloud operations. Download, merge, upload and the combined-product and work-unit
-// sends are not built yet: until then they answer failure and change nothing.
+// Cloud operations. Download, merge, upload and the work-unit send are not built
+// yet: until then they answer failure and change nothing.
 
 bool DuvoDataset::SendModifiedDataToCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/) {
     return false;
 }
 
-bool DuvoDataset::RemoveCombinedComponents(std::wstring /*text*/, std::wstring /*categoryCode*/,
-                                           std::vector<std::wstring> /*ids*/) {
-    return false;
+bool DuvoDataset::RemoveCombinedComponents(std::wstring text, std::wstring categoryCode,
+                                           std::vector<std::wstring> ids) {
+    if (ids.empty() || !IsCombinationCategory(categoryCode)) return false;
+    // The cloud is told only what the local library really dropped.
+    if (!DuvoComponentSqlUtil::RemoveCombinedProduct(m_combinedProductDbPath, std::move(text), categoryCode, ids))
+        return false;
+    return NotifyIfUnsent(
+        DuvoProjectSettingHttpUtility::GetInstance()->SendRemovedCombinationList(categoryCode, std::move(ids)),
+        kCombinationsNotRemoved);
 }
 
 bool DuvoDataset::SyncDataFromCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/,
@@ -264,8 +288,25 @@ bool DuvoDataset::SyncDataFromCloud(bool /*stampUpdateTime*/, tesk::IProgressRep
     return false;
 }
 
-bool DuvoDataset::AddCombinedComponents(std::wstring /*categoryCode*/, std::vector<DuvoCombinedProduct> /*products*/) {
-    return false;
+bool DuvoDataset::AddCombinedComponents(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) {
+    if (products.empty() || !IsCombinationCategory(categoryCode)) return false;
+    // The cloud is told only what the local library really holds.
+    std::vector<std::wstring> createdIds;
+    if (!DuvoComponentSqlUtil::InsertCombinedProduct(m_combinedProductDbPath, products, createdIds)) return false;
+
+    const std::set<std::wstring> created(createdIds.begin(), createdIds.end());
+    std::vector<DuvoCombinedProduct> createdProducts;
+    std::vector<DuvoCombinedProduct> editedProducts;
+    for (DuvoCombinedProduct& product : products)
+        (created.count(product.ID) ? createdProducts : editedProducts).push_back(std::move(product));
+
+    DuvoProjectSettingHttpUtility* client = DuvoProjectSettingHttpUtility::GetInstance();
+    bool allSent = true;
+    if (!createdProducts.empty())
+        allSent = client->SendCreatedCombinationList(categoryCode, std::move(createdProducts));
+    if (!editedProducts.empty())
+        allSent = client->SendEditedCombinationList(categoryCode, std::move(editedProducts)) && allSent;
+    return NotifyIfUnsent(allSent, kCombinationsNotSent);
 }
 
 CompareVersionResult DuvoDataset::CompareCloudVersion(std::wstring& projectId, int& cloudVersion, int& localVersion,
@@ -328,8 +369,15 @@ bool DuvoDataset::ApplyDefaultProjectSettingTemplate(const std::wstring& project
     return client && client->ApplyDefaultProjectSettingTemplate(projectId);
 }
 
-bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& /*ids*/, int /*status*/) {
-    return false;
+bool DuvoDataset::SendUpdateSettingDataInfo(const std::vector<std::wstring>& ids, int status) {
+    CollaborationProjectSettingForPS* settings = CollaborationProjectSettingForPS::Instance();
+    if (!settings) {
+        TESK_DEBUG_WARN(L"duvo::DuvoDataset::SendUpdateSettingDataInfo", L"pSettings为空", kAuthor, kDate);
+        return false;
+    }
+    // The working dataset is the work unit whose data the ids belong to.
+    return DuvoProjectSettingHttpUtility::GetInstance()->SendUpdateSettingDataInfo(
+        settings->GetWorkingProjectId(), settings->GetWorkingDatasetId(), ids, status);
 }
 
 }  // namespace duvo

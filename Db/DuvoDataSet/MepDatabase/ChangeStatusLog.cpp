@@ -1,9 +1,8 @@
 #include "ChangeStatusLog.h"
 
-#include <utility>
-
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/FileUtility.h"
 
 namespace duvo {
 namespace {
@@ -47,55 +46,42 @@ std::wstring LocalChangeStatusPath(const std::wstring& dataPath) {
     return dataPath.substr(0, dot) + L"_Status" + dataPath.substr(dot);
 }
 
-ChangeStatusNotes::ChangeStatusNotes(std::wstring dataPath, std::wstring ddtPath)
-    : m_dataPath(std::move(dataPath)), m_ddtPath(std::move(ddtPath)) {}
-
-ChangeStatusNotes::~ChangeStatusNotes() {
-    Close();
-}
-
-bool ChangeStatusNotes::Open() {
-    if (m_log) return true;
-    if (m_dataPath.empty()) return false;
-    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
-        return false;
-    }
-    if (!MepTabulaUtil::OpenTabulaSession(LocalChangeStatusPath(m_dataPath), m_ddtPath, tb.get(), true, true)) {
-        return false;
-    }
-    m_log = std::move(tb);
-    return true;
-}
-
-bool ChangeStatusNotes::Note(const std::string& classCode, const std::wstring& objectId, int status, int mepType,
-                             int disciplineId) {
+bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,
+                                           std::wstring objectId, int status, int mepType, int disciplineId) {
     if (status < LocalChangeStatus_Created || status > LocalChangeStatus_Removed) {
         TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"status无效: " + std::to_wstring(status), L"duvo",
                         L"2024-05-20");
         return false;
     }
-    if (!Open()) return false;
-    CTabula* tb = m_log.get();
-    if (tb->createRec(classCode.c_str(), objectId)) return setStatusFields(tb, status, mepType, disciplineId);
-    return tb->fetchEqualRec(classCode.c_str(), objectId) &&
-           applyTransition(tb, classCode, objectId, status, mepType, disciplineId);
-}
+    if (dataPath.empty()) return false;
+    const std::wstring logPath = LocalChangeStatusPath(dataPath);
+    const bool logExisted = tesk::FileInfo(logPath).Exists();
+    bool noConnection = false;
+    TabulaSession tb = OpenTabulaSession(logPath, ddtPath, true, true, &noConnection);
+    if (noConnection) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
+        return false;
+    }
+    if (!tb) return false;
 
-bool ChangeStatusNotes::Close() {
-    if (!m_log) return true;
-    // The commit happens at close; a failed one stored nothing.
-    const bool closed = m_log->closeDatabase();
-    m_log.reset();
-    return closed;
-}
-
-bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,
-                                           std::wstring objectId, int status, int mepType, int disciplineId) {
-    ChangeStatusNotes notes(std::move(dataPath), std::move(ddtPath));
-    const bool done = notes.Note(classCode, objectId, status, mepType, disciplineId);
-    return notes.Close() && done;
+    // The library looks the id up before it creates, so trying the creation first
+    // finds a new record with one look-up instead of two.
+    bool done = false;
+    if (tb->createRec(classCode.c_str(), objectId)) {
+        done = setStatusFields(tb.get(), status, mepType, disciplineId);
+    } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
+        done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
+    }
+    // A note that failed half way (a record without its status would count as
+    // a change) leaves the log as it was.
+    if (!done) {
+        tb.Abandon();
+        // A log made for this note alone is left empty; an empty log would still
+        // count as one that may hold changes.
+        if (!logExisted) tesk::FileSystem::RemoveFile(logPath);
+        return false;
+    }
+    return tb.Close();
 }
 
 }  // namespace duvo

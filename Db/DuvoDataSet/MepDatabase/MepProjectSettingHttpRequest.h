@@ -35,6 +35,7 @@ struct CloudFailureReport {
     bool logOnRefusal = false;  // log line "发送失败!" when the answer was refused
     // Runs after an error, between the warning and the log line, with the error's text.
     std::function<void(const std::wstring& error)> onError;
+    bool warnOnRefusal = false;  // debug warning "<path> 失败" when the answer was refused
 
     static CloudFailureReport Silent() { return {}; }
     static CloudFailureReport Send() { return {true, true, true, {}}; }
@@ -62,6 +63,14 @@ struct CloudRequest {
     CloudAnswerRule accept = IsCloudSuccess;
     CloudFailureReport report;
 };
+
+// A send of one cloud table: POST path/projectId/tableName with the body, the
+// identity headers and JSON, warning and logging as every send does.
+CloudRequest CloudTableSend(const wchar_t* function, const std::wstring& host, const wchar_t* path,
+                            const std::wstring& projectId, const std::wstring& tableName, web::json::value body);
+// The body of a created or edited list: {"duvo_version", "rows"}, "rows" copied
+// from the encoder's answer (null when it has none).
+web::json::value CloudRowListBody(const web::json::value& rows);
 
 // The path with its segments as plain text, for messages.
 std::wstring CloudDisplayPath(const CloudRequest& request);

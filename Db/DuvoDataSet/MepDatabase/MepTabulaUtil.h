@@ -29,6 +29,38 @@ std::wstring GetCurrentTimeText(int& year, int& month, int& day, int& hour, int&
 // The record store's time text for the given parts, "%Y/%m/%d %T" style.
 std::wstring FormatRecordTimeText(int year, int month, int day, int hour, int minute, int second);
 
+// The guard of one record session: it commits only when told. Close() commits
+// and answers false when the commit failed or a session joined with this one
+// was abandoned (then nothing of the shared transaction is stored); Abandon()
+// rolls back; a session still open when the guard goes (an early return, an
+// exception) is rolled back like a killed process's. Sessions of one thread on
+// one file share one transaction: an abandon in any of them loses all their
+// writes, and the outermost Close() answers false. Empty when no session could
+// be opened.
+class TabulaSession {
+public:
+    TabulaSession() = default;
+    // Takes over a connection; the guard is live while it is open.
+    explicit TabulaSession(tesk::OwnerPtr<CTabula> tb) : m_tb(std::move(tb)) {}
+    TabulaSession(TabulaSession&&) noexcept = default;
+    TabulaSession& operator=(TabulaSession&&) noexcept = default;
+    TabulaSession(const TabulaSession&) = delete;
+    TabulaSession& operator=(const TabulaSession&) = delete;
+    ~TabulaSession() = default;  // the connection rolls back an open session
+
+    explicit operator bool() const { return m_tb && m_tb->isOpen(); }
+    CTabula* get() const { return m_tb.get(); }
+    CTabula* operator->() const { return m_tb.get(); }
+
+    // Commits; false when nothing was open or nothing could be stored.
+    bool Close() { return m_tb && m_tb->closeDatabase(); }
+    // Rolls back; false when nothing was open.
+    bool Abandon() { return m_tb && m_tb->abandon(); }
+
+private:
+    tesk::OwnerPtr<CTabula> m_tb;
+};
+
 class MepTabulaUtil {
 public:
     static MepTabulaUtil& Get();
@@ -49,6 +81,14 @@ public:
     // writes are committed when the outermost session closes.
     static bool OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, CTabula* tb, bool forUpdate,
                                   bool create);
+    // The same on a new connection, held by its guard: empty when no connection
+    // could be made (noConnection then tells so) or the open or lock failed.
+    static TabulaSession OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, bool forUpdate, bool create,
+                                           bool* noConnection = nullptr);
+    // A guarded session opened without a lock (the header writers, a download):
+    // still one transaction that commits only at Close().
+    static TabulaSession OpenUnlockedSession(std::wstring dataPath, std::wstring ddtPath, bool create,
+                                             bool* noConnection = nullptr);
 
     static std::wstring ToWString(const CWsz& text);
     static char* WideToAnsi(const wchar_t* text, char* buffer, int size);
@@ -171,11 +211,12 @@ public:
                                               const IProjectSettingMEPMaterialSerie* serie, std::wstring& referrerName);
 
     // --- connection serie records -------------------------------------------
-    // Sets the fields of the current "COS" record (the caller saves it). Checks
-    // every fitting first, so a refused serie leaves the record untouched.
+    // Sets the fields of the current "COS" record (the caller saves it). A serie
+    // with a fitting without component is refused before anything is set. A
+    // fitting whose category code or component id does not fit its item field is
+    // left out with a warning naming it; the rest is set and the answer is false.
     static bool write_connection_serie_att(CTabula* tb, const IProjectSettingConnectionSerie* serie);
-    // Whether every fitting can be stored: it has a component whose category
-    // code and id fit their item fields. Warns under the caller's name.
+    // Whether every fitting has a component. Warns under the caller's name.
     static bool CanStoreConnectionSerie(const IProjectSettingConnectionSerie* serie, const wchar_t* function);
     // Fills the caller's object from the current "COS" record; the fittings'
     // components are looked up in the component database by their category.
@@ -192,7 +233,8 @@ public:
                                        MEPConnectorType connectorType,
                                        std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series);
     // Renames fitting component ids (old to new) in every connection serie and
-    // stamps the file header.
+    // stamps the file header after a completed scan. A new id too long for the
+    // item is not applied (with a warning) and makes the answer false.
     static bool ReplaceFittingComponentId(std::wstring dataPath, std::wstring ddtPath,
                                           std::map<std::wstring, std::wstring> oldToNewIds);
 
@@ -235,6 +277,32 @@ public:
     // cannot be opened or a removal that could not be stored.
     static bool DeleteSystemTypeList(std::wstring dataPath, std::wstring ddtPath,
                                      std::vector<const IProjectSettingSystemType*> systemTypes);
+
+    // --- circuit template records -------------------------------------------
+    // Never noted in the change-status log: every write and deletion goes to the
+    // cloud at once when the project takes part in collaboration, and a failed
+    // send is notified to the user.
+    //
+    // Creates or updates the "CRT" records, then sends the created and the edited
+    // templates. A template with an empty id is stored, and sent, under a fresh
+    // id; the caller's template keeps its own. Null entries are warned and skipped;
+    // only stored templates are sent. False on a session that cannot be opened, a
+    // record that cannot be stored, no collaboration settings or a failed send.
+    static bool WriteCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                         std::vector<const IDuvoProjectSettingCircuitTemplate*> templates);
+    // Appends every stored template with the names of its system type, wire type
+    // and conduit type; true when out is not empty afterwards.
+    static bool ReadCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                        std::vector<tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate>>& out);
+    // Removes the records of the given templates, then sends the removed ids. The
+    // file is never created; null entries are warned and skipped. False on a
+    // session that cannot be opened, a removal or commit that failed, no
+    // collaboration settings or a failed send.
+    static bool DeleteCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
+                                          std::vector<const IDuvoProjectSettingCircuitTemplate*> templates);
+    // Fills target from the current "CRT" record and looks up the referenced
+    // names; the session is back on the template's record afterwards.
+    static bool read_circuit_template_att(CTabula* tb, tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate>& target);
 
     // --- insulation, sizing and balancing method records -------------------
     // Local settings: never noted in the change-status log, never sent to the cloud.

@@ -16,11 +16,10 @@ inline constexpr wchar_t kRecordWarnDate[] = L"2024-05-20";
 // A debug warning of the record store; its source file is the store's.
 void WarnRecordStore(const wchar_t* function, const std::wstring& message, const wchar_t* date = kRecordWarnDate);
 
-// A new session on the settings file, or null (after a warning when the library
-// gives no tabula).
-tesk::OwnerPtr<CTabula> OpenRecordSession(const wchar_t* function, const std::wstring& dataPath,
-                                          const std::wstring& ddtPath, bool forUpdate, bool create,
-                                          const wchar_t* date = kRecordWarnDate);
+// A new guarded session on the settings file, or an empty one (after a warning
+// when the library gives no tabula). Writes stay only after its Close().
+TabulaSession OpenRecordSession(const wchar_t* function, const std::wstring& dataPath, const std::wstring& ddtPath,
+                                bool forUpdate, bool create, const wchar_t* date = kRecordWarnDate);
 
 // Makes the record current: fetched when it exists, else created. created tells
 // which, and means nothing when false is returned.
@@ -40,13 +39,14 @@ bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>
 bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack);
 
-// What a logged delete needs to know of one kind.
-struct LoggedDeleteKind {
+// What a delete needs to know of one kind.
+struct RecordDeleteKind {
     const char* classCode;
     const wchar_t* function;
     const wchar_t* nullEntryMessage;
     const wchar_t* deleteFailedMessage;  // null: a failed delete is not warned
 };
+using LoggedDeleteKind = RecordDeleteKind;
 
 // The log note takes the type and discipline of the caller's object.
 struct LoggedTypeOfObject {
@@ -58,17 +58,13 @@ struct LoggedTypeOfObject {
     }
 };
 
-// Deletes the existing records of the settings in one update session and notes
-// each removal in the change-status log, all through one log session. describe(tb, setting, id, mepType,
-// discipline) runs for an existing record before it is deleted; false skips it.
-// A null entry is warned and skipped. False when a delete or the commit fails.
-template <class Setting, class Describe = LoggedTypeOfObject>
-bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
-                         const std::vector<const Setting*>& settings, Describe describe = {}) {
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
-    if (!tb) return false;
-
-    ChangeStatusNotes notes(dataPath, ddtPath);
+// Deletes the existing records of the settings in the caller's session.
+// beforeDelete(tb, setting, id) runs for an existing record and false skips it;
+// afterDelete(setting, id) runs for each record that was deleted. A null entry
+// is warned and skipped. False when a delete failed.
+template <class Setting, class BeforeDelete, class AfterDelete>
+bool DeleteRecordsInSession(CTabula* tb, const RecordDeleteKind& kind, const std::vector<const Setting*>& settings,
+                            BeforeDelete beforeDelete, AfterDelete afterDelete) {
     bool deleted = true;
     for (const Setting* setting : settings) {
         if (!setting) {
@@ -77,19 +73,42 @@ bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataP
         }
         const std::wstring id = setting->GetId();
         if (!tb->existRec(kind.classCode, id)) continue;
-        int mepType = 0;
-        int discipline = 0;
-        if (!describe(tb.get(), *setting, id, mepType, discipline)) continue;
+        if (!beforeDelete(tb, *setting, id)) continue;
         if (!tb->deleteRec(kind.classCode, id)) {
             if (kind.deleteFailedMessage) WarnRecordStore(kind.function, kind.deleteFailedMessage);
             deleted = false;
             continue;
         }
-        notes.Note(kind.classCode, id, LocalChangeStatus_Removed, mepType, discipline);
+        afterDelete(*setting, id);
     }
-    notes.Close();
+    return deleted;
+}
+
+// Deletes the existing records of the settings in one update session and notes
+// each removal in the change-status log. describe(tb, setting, id, mepType,
+// discipline) runs for an existing record before it is deleted; false skips it.
+// A null entry is warned and skipped. False when a delete or the commit fails.
+template <class Setting, class Describe = LoggedTypeOfObject>
+bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
+                         const std::vector<const Setting*>& settings, Describe describe = {}) {
+    TabulaSession tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
+    if (!tb) return false;
+
+    int mepType = 0;
+    int discipline = 0;
+    const bool deleted = DeleteRecordsInSession(
+        tb.get(), kind, settings,
+        [&](CTabula* session, const Setting& setting, const std::wstring& id) {
+            mepType = 0;
+            discipline = 0;
+            return describe(session, setting, id, mepType, discipline);
+        },
+        [&](const Setting&, const std::wstring& id) {
+            MepTabulaUtil::WriteLocalChangeStatus(dataPath, ddtPath, kind.classCode, id, LocalChangeStatus_Removed,
+                                                  mepType, discipline);
+        });
     // A failed commit removed nothing.
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return deleted && committed;
 }
 
