@@ -104,6 +104,14 @@ void ReportUploadError(const std::wstring& message) {
     WarnUpload(L"上传异常: " + message);
 }
 
+CollaborationProjectSettingForPS* UploadCollaboration() {
+    CollaborationProjectSettingForPS* collaboration = CollaborationProjectSettingForPS::Instance();
+    if (!collaboration) {
+        TESK_DEBUG_WARN(kUploadFunction, L"pCollaborationProjectSettingForPS为空", kUploadAuthor, L"2021-04-25");
+    }
+    return collaboration;
+}
+
 std::wstring DescribeEntry(const ChangeLogEntry& entry) {
     return std::wstring(entry.classCode.begin(), entry.classCode.end()) + L" " + entry.id;
 }

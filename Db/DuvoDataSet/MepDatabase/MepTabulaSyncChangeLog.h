@@ -10,12 +10,14 @@
 #include <cpprest/json.h>
 
 #include <cstddef>
+#include <exception>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ChangeStatusLog.h"
+#include "CollaborationProjectSettingForPS.h"
 #include "IDuvoDataSetFactory.h"
 #include "IProjectSettingMEPMaterialSerie.h"
 #include "IProjectSettingMEPMaterialSerieGroup.h"
@@ -61,8 +63,26 @@ struct LoggedChange {
     web::json::value row;       // RowUnchanged: the row as the patch carries it
 };
 
+inline constexpr wchar_t kUploadedNotification[] = L"修改专业配置成功！";
+
 // An error that ended an upload: a log line with its text and a debug warning.
 void ReportUploadError(const std::wstring& message);
+
+// Runs an upload; an exception ends it with false, reported.
+template <typename Upload>
+bool CatchUploadErrors(Upload&& upload) {
+    try {
+        return upload();
+    } catch (const std::exception& error) {
+        ReportUploadError(tesk::StringUtil::FromUtf8(error.what()));
+    } catch (...) {
+        ReportUploadError(L"Unknown exception");
+    }
+    return false;
+}
+
+// The host's collaboration settings, or null after the upload's warning.
+CollaborationProjectSettingForPS* UploadCollaboration();
 
 // "SYS 0f3c..." for warnings.
 std::wstring DescribeEntry(const ChangeLogEntry& entry);

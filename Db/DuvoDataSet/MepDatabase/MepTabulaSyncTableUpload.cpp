@@ -1,21 +1,17 @@
 // The upload of the change-status log table by table. Every request is followed
 // by a prune of what it carried, so a retry after a failure sends only the rest.
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CollaborationProjectSettingForPS.h"
 #include "MepTabulaSyncChangeLog.h"
 #include "tesk/FileUtility.h"
 #include "tesk/NotificationUtils.h"
 
 namespace duvo {
 namespace {
-
-constexpr wchar_t kUploaded[] = L"修改专业配置成功！";
 
 // One request still to make, and the log entries it carries.
 struct PendingRequest {
@@ -129,11 +125,8 @@ bool QueueRequests(const TableUploadContext& context, std::vector<LoggedChange>&
 }
 
 bool UploadByTable(const std::wstring& dataPath, const std::wstring& ddtPath, const std::wstring& componentDbPath) {
-    CollaborationProjectSettingForPS* collaboration = CollaborationProjectSettingForPS::Instance();
-    if (!collaboration) {
-        TESK_DEBUG_WARN(kUploadFunction, L"pCollaborationProjectSettingForPS为空", kUploadAuthor, L"2021-04-25");
-        return false;
-    }
+    CollaborationProjectSettingForPS* collaboration = UploadCollaboration();
+    if (!collaboration) return false;
     const std::wstring projectId = collaboration->GetWorkingProjectId();
     if (projectId.empty()) return false;
     if (!tesk::FileInfo(LocalChangeStatusPath(dataPath)).Exists()) return true;
@@ -153,7 +146,7 @@ bool UploadByTable(const std::wstring& dataPath, const std::wstring& ddtPath, co
         if (!request.send()) return false;
         if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, request.changes, false)) return false;
     }
-    tesk::NotificationUtils::PostNotification(0, kUploaded, {});
+    tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
     return true;
 }
 
@@ -161,14 +154,7 @@ bool UploadByTable(const std::wstring& dataPath, const std::wstring& ddtPath, co
 
 bool UploadChangeLogByTable(const std::wstring& dataPath, const std::wstring& ddtPath,
                             const std::wstring& componentDbPath) {
-    try {
-        return UploadByTable(dataPath, ddtPath, componentDbPath);
-    } catch (const std::exception& error) {
-        ReportUploadError(tesk::StringUtil::FromUtf8(error.what()));
-    } catch (...) {
-        ReportUploadError(L"Unknown exception");
-    }
-    return false;
+    return CatchUploadErrors([&] { return UploadByTable(dataPath, ddtPath, componentDbPath); });
 }
 
 }  // namespace duvo

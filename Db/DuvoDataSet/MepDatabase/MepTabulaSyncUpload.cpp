@@ -1,10 +1,8 @@
 // The upload of the change-status log as one patch.
-#include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "CollaborationProjectSettingForPS.h"
 #include "FileHeader.h"
 #include "MepProjectSettingHttpRequest.h"
 #include "MepTabulaSyncChangeLog.h"
@@ -15,7 +13,6 @@
 namespace duvo {
 namespace {
 
-constexpr wchar_t kUploaded[] = L"修改专业配置成功！";
 constexpr int kWorkUnitRemoved = 0;
 constexpr int kWorkUnitRecovered = 1;
 
@@ -171,6 +168,52 @@ void ForgetRecovered(std::vector<std::wstring>& recoverIds, const std::vector<st
     std::erase_if(recoverIds, [&sent](const std::wstring& id) { return IsRecovered(sent, id); });
 }
 
+bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const std::wstring& dataPath,
+                 const std::wstring& ddtPath, const std::wstring& componentDbPath,
+                 std::vector<std::wstring>& recoverIds) {
+    CollaborationProjectSettingForPS* collaboration = UploadCollaboration();
+    if (!collaboration) return false;
+    const std::wstring projectId = collaboration->GetWorkingProjectId();
+    const std::wstring datasetId = collaboration->GetWorkingDatasetId();
+    if (projectId.empty()) return true;
+    if (!tesk::FileInfo(LocalChangeStatusPath(dataPath)).Exists()) return true;
+
+    TabulaSession settings;
+    std::vector<LoggedChange> changes;
+    if (!OpenForUpload(dataPath, ddtPath, settings, changes)) return false;
+    if (changes.empty()) return true;
+
+    const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
+    UploadProgress progress(reporter);
+    PatchInProgress patch;
+    const UploadContext context{client, projectId, componentDbPath, settings.get(), recoverIds};
+    if (!BuildPatch(context, changes, progress, patch)) return false;
+    const int localVersion = ReadLocalVersion(settings.get());
+    settings.Close();
+
+    const std::vector<const LoggedChange*> all = AllOf(changes);
+    // Only settings the cloud never holds: they leave the log unsent.
+    if (patch.Empty()) {
+        PruneChangeLog(dataPath, ddtPath, componentDbPath, all, false);
+        return true;
+    }
+
+    int newVersion = 0;
+    const bool accepted = client.SendPatchDataEvent(projectId, PatchBody(client, localVersion, patch), newVersion);
+    progress.Sent();
+    if (!accepted) return false;
+
+    for (const auto& [table, ids] : patch.removedSystemTypes)
+        client.SendUpdateSettingDataInfo(projectId, datasetId, ids, kWorkUnitRemoved);
+    if (!patch.recoveredIds.empty()) {
+        client.SendUpdateSettingDataInfo(projectId, datasetId, patch.recoveredIds, kWorkUnitRecovered);
+        ForgetRecovered(recoverIds, patch.recoveredIds);
+    }
+    if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
+    tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
+    return true;
+}
+
 }  // namespace
 
 bool MepTabulaUtil::SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgressReporter* reporter,
@@ -183,57 +226,9 @@ bool MepTabulaUtil::SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgress
 
 bool MepTabulaUtil::SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgressReporter* reporter,
                                             std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath) {
-    try {
-        CollaborationProjectSettingForPS* collaboration = CollaborationProjectSettingForPS::Instance();
-        if (!collaboration) {
-            TESK_DEBUG_WARN(kUploadFunction, L"pCollaborationProjectSettingForPS为空", kUploadAuthor, L"2021-04-25");
-            return false;
-        }
-        const std::wstring projectId = collaboration->GetWorkingProjectId();
-        const std::wstring datasetId = collaboration->GetWorkingDatasetId();
-        if (projectId.empty()) return true;
-        if (!tesk::FileInfo(LocalChangeStatusPath(dataPath)).Exists()) return true;
-
-        TabulaSession settings;
-        std::vector<LoggedChange> changes;
-        if (!OpenForUpload(dataPath, ddtPath, settings, changes)) return false;
-        if (changes.empty()) return true;
-
-        const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
-        UploadProgress progress(reporter);
-        PatchInProgress patch;
-        const UploadContext context{client, projectId, componentDbPath, settings.get(), m_recoverSystemTypeRecordIds};
-        if (!BuildPatch(context, changes, progress, patch)) return false;
-        const int localVersion = ReadLocalVersion(settings.get());
-        settings.Close();
-
-        const std::vector<const LoggedChange*> all = AllOf(changes);
-        // Only settings the cloud never holds: they leave the log unsent.
-        if (patch.Empty()) {
-            PruneChangeLog(dataPath, ddtPath, componentDbPath, all, false);
-            return true;
-        }
-
-        int newVersion = 0;
-        const bool accepted = client.SendPatchDataEvent(projectId, PatchBody(client, localVersion, patch), newVersion);
-        progress.Sent();
-        if (!accepted) return false;
-
-        for (const auto& [table, ids] : patch.removedSystemTypes)
-            client.SendUpdateSettingDataInfo(projectId, datasetId, ids, kWorkUnitRemoved);
-        if (!patch.recoveredIds.empty()) {
-            client.SendUpdateSettingDataInfo(projectId, datasetId, patch.recoveredIds, kWorkUnitRecovered);
-            ForgetRecovered(m_recoverSystemTypeRecordIds, patch.recoveredIds);
-        }
-        if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
-        tesk::NotificationUtils::PostNotification(0, kUploaded, {});
-        return true;
-    } catch (const std::exception& error) {
-        ReportUploadError(tesk::StringUtil::FromUtf8(error.what()));
-    } catch (...) {
-        ReportUploadError(L"Unknown exception");
-    }
-    return false;
+    return CatchUploadErrors([&] {
+        return UploadPatch(writeTimePoint, reporter, dataPath, ddtPath, componentDbPath, m_recoverSystemTypeRecordIds);
+    });
 }
 
 }  // namespace duvo
