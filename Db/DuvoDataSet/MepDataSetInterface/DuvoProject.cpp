@@ -265,8 +265,8 @@ ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
 // Cross-table queries: DuvoProjectQueries.cpp.
 
 // ---------------------------------------------------------------------------
-// Cloud operations. Download, merge, upload and the work-unit send are not built
-// yet: until then they answer failure and change nothing.
+// Cloud operations. Merge, upload and the work-unit send are not built yet:
+// until then they answer failure and change nothing.
 
 bool DuvoDataset::SendModifiedDataToCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/) {
     return false;
@@ -283,9 +283,11 @@ bool DuvoDataset::RemoveCombinedComponents(std::wstring text, std::wstring categ
         kCombinationsNotRemoved);
 }
 
-bool DuvoDataset::SyncDataFromCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/,
-                                    RecoverDataInfo* /*recoverInfo*/) {
-    return false;
+bool DuvoDataset::SyncDataFromCloud(bool stampUpdateTime, tesk::IProgressReporter* reporter,
+                                    RecoverDataInfo* recoverInfo) {
+    return MepTabulaUtil::SyncDataFromCloud(stampUpdateTime, reporter, m_datasetFilePath,
+                                            DataSetFilePath::DUVODDTFilePath, m_combinedProductDbPath,
+                                            m_binaryFileFolder, recoverInfo);
 }
 
 bool DuvoDataset::AddCombinedComponents(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) {
