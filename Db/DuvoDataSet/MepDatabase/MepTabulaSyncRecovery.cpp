@@ -72,7 +72,8 @@ bool SyncSystemChangeData(const web::json::value& rows) {
 web::json::value GetRecoverableItemsOfTable(const web::json::value& del, const web::json::value& add,
                                             const std::wstring& tableName, const std::set<std::wstring>& ids) {
     const std::string table = tesk::StringUtil::ToUtf8(tableName);
-    if (!del.is_object() || !del.has_field(table)) return web::json::value::null();
+    // Without ids the model uses there is nothing to look for.
+    if (ids.empty() || !del.is_object() || !del.has_field(table)) return web::json::value::null();
     // A row the cloud edited comes down in add; recovering its old row would revert the edit.
     std::set<std::wstring> added;
     if (add.is_object() && add.has_field(table)) {
