@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "DataSetFilePath.h"
+#include "IDuvoDataSetFactory.h"
+#include "IDuvoDataset.h"
 #include "IProjectSettingMEPMaterialSerie.h"
 #include "IProjectSettingMaterial.h"
 #include "IProjectSettingSystemType.h"
@@ -21,9 +23,11 @@ protected:
     std::wstring DataPath() const { return m_temp.WFile("project/settings.zset"); }
     std::wstring Ddt() const { return DataSetFilePath::DUVODDTFilePath; }
 
+    // Through the host's road: a dataset of the four paths.
     bool Download() const {
-        return MepTabulaUtil::SyncDataFromCloud(false, nullptr, DataPath(), Ddt(), m_temp.WFile("combined.db"),
-                                                m_temp.WFile("files"), nullptr);
+        auto dataset = IDuvoDataSetFactory::Get()->CreateDataset(DataPath(), m_temp.WFile("components.db"),
+                                                                 m_temp.WFile("combined.db"), m_temp.WFile("files"));
+        return dataset && dataset->SyncDataFromCloud(false, nullptr, nullptr);
     }
     int LocalVersion() const {
         bool changes = false;
