@@ -296,7 +296,8 @@ TEST_F(DownloadTest, EveryFailureLeavesEverythingAsItWas) {
         {"Base64 with data after its padding",
          one("BinaryTable", test::With(BinaryRow("x.bin", "x"), "data", test::Text(L"eA==eA=="))), Json::object()},
         {"deleted row without id", Json::object(), one("PipeSystemType", test::Parse(R"({"name": "st-1"})"))},
-        {"table that is no array", test::Parse(R"({"ConfigTree": {"ID": "x"}})"), Json::object()},
+        {"throw inside the apply: a table that is no array", test::Parse(R"({"ConfigTree": {"ID": "x"}})"),
+         Json::object()},
         {"deleted table that is no array", Json::object(), test::Parse(R"({"PipeType": "se-1"})")},
         {"work unit table", Json::object(), Json::object()},
     };

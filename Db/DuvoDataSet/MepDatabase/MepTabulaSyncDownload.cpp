@@ -136,12 +136,14 @@ bool ApplyMaterialSerieAdditions(const web::json::value& add, CTabula* tb) {
 
 // The header's version, read in a short read session. False when an existing
 // file cannot be opened; version is 0 for a missing file or header.
-bool ReadHeaderVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int& version) {
+bool ReadHeaderVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int& version, bool& hasHeader) {
     version = 0;
+    hasHeader = false;
     if (!tesk::FileInfo(dataPath).Exists()) return true;
     TabulaSession tb = MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, false, false);
     if (!tb) return false;
-    if (PositionFileHeader(tb.get(), false)) tb->getLong(FileHeaderRecord::LocalVersionField, version);
+    hasHeader = PositionFileHeader(tb.get(), false);
+    if (hasHeader) tb->getLong(FileHeaderRecord::LocalVersionField, version);
     tb.Close();
     return true;
 }
@@ -278,11 +280,12 @@ bool Download::Run() {
     }
 
     m_existed = tesk::FileInfo(m_dataPath).Exists();
-    if (!ReadHeaderVersion(m_dataPath, m_ddtPath, plan.localVersion)) {
+    bool hasHeader = false;
+    if (!ReadHeaderVersion(m_dataPath, m_ddtPath, plan.localVersion, hasHeader)) {
         tesk::NotificationUtils::PostNotification(2, L"本地配置打开失败！", {});
         return false;
     }
-    if (m_existed && plan.localVersion == plan.cloudVersion) {
+    if (hasHeader && plan.localVersion == plan.cloudVersion) {
         tesk::NotificationUtils::PostNotification(0, L"配置载入成功！", {});
         return false;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -40,6 +41,10 @@ void Report(const wchar_t* function, const wchar_t* text) {
 std::wstring ErrorText(const std::exception& error) {
     const std::string what = error.what() ? error.what() : "";
     return what.empty() ? L"Unknown exception" : tesk::StringUtil::FromUtf8(what);
+}
+
+[[noreturn]] void FailRow(const char* why) {
+    throw web::json::json_exception(why);
 }
 
 // The rows of one table of a change-data side; null when the side has none.
@@ -117,27 +122,39 @@ bool WriteCircuitTemplate(CTabula* tb, const CircuitTemplateRow& row) {
 // The "fileName" of a binary-file row, refused unless it names one plain file.
 std::wstring SafeFileName(const web::json::value& row) {
     std::wstring name = RequiredText(row, L"fileName");
-    if (!IsSafeBinaryFileName(name)) throw web::json::json_exception("fileName is not one plain file name");
+    if (!IsSafeBinaryFileName(name)) FailRow("fileName is not one plain file name");
     return name;
 }
 
-bool DeleteCircuitTemplates(const web::json::value& del, CTabula* tb) {
-    bool ok = true;
-    const web::json::array* rows = RowsOf(del, kCircuitTemplateTable);
+// The frame of the per-row steps: applyRow for each row of the side's table; a
+// row that throws is logged (its id first when logId), reported with failure
+// and counted as failed. True when every row was applied.
+bool ForEachRow(const web::json::value& side, const char* table, const wchar_t* function, const wchar_t* failure,
+                bool logId, const std::function<void(const web::json::value& row)>& applyRow) {
+    const web::json::array* rows = RowsOf(side, table);
     if (!rows) return true;
+    bool ok = true;
     for (const web::json::value& row : *rows) {
         try {
-            const std::wstring id = RequiredText(row, L"ID");
-            if (tb->existRec(kCircuitTemplateClass, id) && !tb->deleteRec(kCircuitTemplateClass, id)) {
-                throw web::json::json_exception("the record could not be deleted");
-            }
+            applyRow(row);
         } catch (const std::exception& error) {
+            if (logId) WriteSyncLogLine(RowIdForLog(row));
             WriteSyncLogLine(ErrorText(error));
-            Report(L"DeleteOtherContent", L"删除回路模板失败");
+            Report(function, failure);
             ok = false;
         }
     }
     return ok;
+}
+
+bool DeleteCircuitTemplates(const web::json::value& del, CTabula* tb) {
+    return ForEachRow(del, kCircuitTemplateTable, L"DeleteOtherContent", L"删除回路模板失败", false,
+                      [tb](const web::json::value& row) {
+                          const std::wstring id = RequiredText(row, L"ID");
+                          if (tb->existRec(kCircuitTemplateClass, id) && !tb->deleteRec(kCircuitTemplateClass, id)) {
+                              FailRow("the record could not be deleted");
+                          }
+                      });
 }
 
 bool ReadRemovedCombinedProducts(const web::json::value& del, OutsideContentChanges& outside) {
@@ -168,38 +185,17 @@ bool ReadRemovedCombinedProducts(const web::json::value& del, OutsideContentChan
 }
 
 bool ReadRemovedFiles(const web::json::value& del, OutsideContentChanges& outside) {
-    bool ok = true;
-    const web::json::array* rows = RowsOf(del, kBinaryTable);
-    if (!rows) return true;
-    for (const web::json::value& row : *rows) {
-        try {
-            outside.removedFiles.push_back(SafeFileName(row));
-        } catch (const std::exception& error) {
-            WriteSyncLogLine(ErrorText(error));
-            Report(L"DeleteOtherContent", L"删除单文件失败");
-            ok = false;
-        }
-    }
-    return ok;
+    return ForEachRow(del, kBinaryTable, L"DeleteOtherContent", L"删除单文件失败", false,
+                      [&outside](const web::json::value& row) { outside.removedFiles.push_back(SafeFileName(row)); });
 }
 
 bool AddCircuitTemplates(const web::json::value& add, CTabula* tb) {
-    bool ok = true;
-    const web::json::array* rows = RowsOf(add, kCircuitTemplateTable);
-    if (!rows) return true;
-    for (const web::json::value& row : *rows) {
-        try {
-            if (!WriteCircuitTemplate(tb, ReadCircuitTemplateRow(row))) {
-                throw web::json::json_exception("the record could not be written");
-            }
-        } catch (const std::exception& error) {
-            WriteSyncLogLine(RowIdForLog(row));
-            WriteSyncLogLine(ErrorText(error));
-            Report(L"AddOtherContent", L"CircuitTemplate:下载回路模板失败");
-            ok = false;
-        }
-    }
-    return ok;
+    return ForEachRow(add, kCircuitTemplateTable, L"AddOtherContent", L"CircuitTemplate:下载回路模板失败", true,
+                      [tb](const web::json::value& row) {
+                          if (!WriteCircuitTemplate(tb, ReadCircuitTemplateRow(row))) {
+                              FailRow("the record could not be written");
+                          }
+                      });
 }
 
 bool ReadAddedCombinedProducts(const web::json::value& add, OutsideContentChanges& outside) {
@@ -211,9 +207,8 @@ bool ReadAddedCombinedProducts(const web::json::value& add, OutsideContentChange
             for (const web::json::value& row : *rows) {
                 DuvoCombinedProduct product;
                 // A row the reader refuses is a failed row, not one to pass over.
-                if (!GetCombinedProductFromJson(code, row, product)) {
-                    throw web::json::json_exception("a combined product row could not be read");
-                }
+                if (!GetCombinedProductFromJson(code, row, product))
+                    FailRow("a combined product row could not be read");
                 products.push_back(std::move(product));
             }
         }
@@ -227,25 +222,16 @@ bool ReadAddedCombinedProducts(const web::json::value& add, OutsideContentChange
 }
 
 bool ReadAddedFiles(const web::json::value& add, OutsideContentChanges& outside) {
-    bool ok = true;
-    const web::json::array* rows = RowsOf(add, kBinaryTable);
-    if (!rows) return true;
-    for (const web::json::value& row : *rows) {
-        try {
-            std::wstring name = SafeFileName(row);
-            (void)RequiredInt32(row, L"length");
-            std::string bytes;
-            if (!DecodeBase64Checked(tesk::StringUtil::ToUtf8(RequiredText(row, L"data")), bytes)) {
-                throw web::json::json_exception("data is not Base64");
-            }
-            outside.writtenFiles.emplace_back(std::move(name), std::move(bytes));
-        } catch (const std::exception& error) {
-            WriteSyncLogLine(ErrorText(error));
-            Report(L"AddOtherContent", L"BinaryTable:下载文件失败");
-            ok = false;
-        }
-    }
-    return ok;
+    return ForEachRow(add, kBinaryTable, L"AddOtherContent", L"BinaryTable:下载文件失败", false,
+                      [&outside](const web::json::value& row) {
+                          std::wstring name = SafeFileName(row);
+                          (void)RequiredInt32(row, L"length");
+                          std::string bytes;
+                          if (!DecodeBase64Checked(tesk::StringUtil::ToUtf8(RequiredText(row, L"data")), bytes)) {
+                              FailRow("data is not Base64");
+                          }
+                          outside.writtenFiles.emplace_back(std::move(name), std::move(bytes));
+                      });
 }
 
 bool WriteWhole(const std::filesystem::path& path, const std::string& bytes) {
