@@ -417,4 +417,29 @@ TEST_F(DownloadTest, RecoveryReCreatesRemovedSystemTypesTheModelUses) {
     EXPECT_EQ(HeaderVersion(), 4);
 }
 
+TEST_F(DownloadTest, OutsideContentThatCannotBeStoredKeepsTheOldVersionForARetry) {
+    DownloadVersion3();
+    Json add = Json::object();
+    add["PipeSystemType"] = Rows({SystemTypeRow("st-5", "新")});
+    add["Combination_16302510"] = Rows({CombinationRow("cp-5")});
+    Script(4, 3, ChangeData(add, Json::object()));
+    // The component database cannot be written: a folder stands in its place.
+    std::filesystem::remove(m_dir.File("combined.db"));
+    std::filesystem::create_directory(m_dir.File("combined.db"));
+    EXPECT_FALSE(Download());
+    EXPECT_EQ(Notices(), std::vector<std::wstring>{L"2:载入失败了！"});
+    EXPECT_EQ(HeaderVersion(), 3);
+
+    // The next download applies the same rows again and gets through.
+    std::filesystem::remove(m_dir.File("combined.db"));
+    m_recorders.Clear();
+    ASSERT_TRUE(Download());
+    EXPECT_EQ(HeaderVersion(), 4);
+    EXPECT_TRUE(Exists(DataPath(), "SYS", L"st-5"));
+    std::vector<DuvoCombinedProduct> products;
+    ASSERT_TRUE(DuvoComponentSqlUtil::ReadCombinedProductList(ProductDb(), L"16302510", products));
+    ASSERT_EQ(products.size(), 1u);
+    EXPECT_EQ(products[0].ID, L"cp-5");
+}
+
 }  // namespace
