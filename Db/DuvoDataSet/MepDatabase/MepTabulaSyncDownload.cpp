@@ -398,18 +398,23 @@ bool ApplyCloudDeletions(const web::json::value& del, CTabula* tb, OutsideConten
                          const SyncProgress& progress) {
     if (!tb) return false;
     bool ok = true;
-    for (const DownloadTable& table : kSystemTypeTables) {
-        if (SyncDeletedSystemType(del, tb, table.name).failed > 0) ok = false;
+    try {
+        for (const DownloadTable& table : kSystemTypeTables) {
+            if (SyncDeletedSystemType(del, tb, table.name).failed > 0) ok = false;
+        }
+        Step(percent, progress);
+        if (ok && SyncDeletedConfigTreeNodes(del, tb).failed > 0) ok = false;
+        Step(percent, progress);
+        for (const DownloadTable& table : kMaterialSerieTables) {
+            if (ok && SyncDeletedMaterialSerie(del, tb, table.name).failed > 0) ok = false;
+        }
+        Step(percent, progress);
+        ok = ok && DeleteOtherContent(del, tb, outside);
+        Step(percent, progress);
+    } catch (const std::exception& error) {
+        WriteSyncLogLine(tesk::StringUtil::FromUtf8(error.what() ? error.what() : ""));
+        return false;
     }
-    Step(percent, progress);
-    if (ok && SyncDeletedConfigTreeNodes(del, tb).failed > 0) ok = false;
-    Step(percent, progress);
-    for (const DownloadTable& table : kMaterialSerieTables) {
-        if (ok && SyncDeletedMaterialSerie(del, tb, table.name).failed > 0) ok = false;
-    }
-    Step(percent, progress);
-    ok = ok && DeleteOtherContent(del, tb, outside);
-    Step(percent, progress);
     return ok;
 }
 

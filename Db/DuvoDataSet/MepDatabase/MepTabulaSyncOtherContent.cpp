@@ -264,13 +264,14 @@ bool OutsideContentChanges::StageFiles(const std::wstring& binaryFileFolder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) return false;
-    for (const auto& [name, bytes] : writtenFiles) {
-        // A fresh name per file, so a staged file never meets a real one.
+    for (const auto& file : writtenFiles) {
+        // A fresh short name per file: it never meets a real one, and a long
+        // real name does not make it too long.
         const std::wstring staged =
-            L"." + name + L"." + tesk::GuidUtils::ToString(tesk::GuidUtils::Generate(), false, false) + L".part";
+            L".download-" + tesk::GuidUtils::ToString(tesk::GuidUtils::Generate(), false, false) + L".part";
         const std::filesystem::path path = folder / tesk::ToFsPath(staged);
         m_staged.push_back(path);
-        if (!WriteWhole(path, bytes)) {
+        if (!WriteWhole(path, file.second)) {
             DiscardStaged();
             return false;
         }
