@@ -17,19 +17,19 @@ namespace {
 
 constexpr char kAddinFile[] = "libMepDataSet.so";
 
-std::filesystem::path OwnFolder() {
+}  // namespace
+
+std::filesystem::path HostFolder() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
-}  // namespace
-
 std::filesystem::path AddinPath() {
-    const std::filesystem::path beside = OwnFolder() / kAddinFile;
+    const std::filesystem::path beside = HostFolder() / kAddinFile;
     std::error_code ec;
     if (std::filesystem::exists(beside, ec)) return beside;
-    return (OwnFolder() / DUVO_LIBDIR_FROM_BINDIR / kAddinFile).lexically_normal();
+    return (HostFolder() / DUVO_LIBDIR_FROM_BINDIR / kAddinFile).lexically_normal();
 }
 
 AddinSession::AddinSession(bool announce, bool keepMapped) : m_announce(announce), m_keepMapped(keepMapped) {

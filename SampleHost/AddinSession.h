@@ -30,6 +30,9 @@ private:
     std::string m_error;
 };
 
+// The folder of the running host program.
+std::filesystem::path HostFolder();
+
 // Where the add-in is looked for, first match wins.
 std::filesystem::path AddinPath();
 

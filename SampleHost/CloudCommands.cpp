@@ -24,6 +24,11 @@ struct Comparison {
     std::wstring lastUpdate;
 };
 
+// "download", or "A download" when the demo names the project copy.
+std::string StepName(const std::string& copy, const char* operation) {
+    return copy.empty() ? std::string(operation) : copy + " " + operation;
+}
+
 const char* DueStep(CompareVersionResult result) {
     switch (result) {
         case CompareVersion_InStep:
@@ -60,18 +65,19 @@ Comparison Compare(IDuvoDataset& dataset) {
 }
 
 // Compares and, when no step can be decided, says why; kExitOk to go on.
-int CompareOrFail(IDuvoDataset& dataset, HostMessages& messages, Comparison& comparison) {
+int CompareOrFail(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy, Comparison& comparison) {
     comparison = Compare(dataset);
-    return messages.Conclude("compare", StepDecided(comparison.result));
+    return messages.Conclude(StepName(copy, "compare").c_str(), StepDecided(comparison.result));
 }
 
-int Merge(IDuvoDataset& dataset, HostMessages& messages, Comparison& comparison) {
-    ProgressBar bar("merge");
+int Merge(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy, Comparison& comparison) {
+    const std::string step = StepName(copy, "merge");
+    ProgressBar bar(step);
     const bool merged = dataset.MergeDataAndSendModifiedData(comparison.projectId, &bar, comparison.cloudVersion,
                                                              comparison.localVersion);
     bar.Finish(merged);
     if (merged) std::printf("merged: cloud and local version %d\n", comparison.localVersion);
-    return messages.Conclude("merge", merged);
+    return messages.Conclude(step.c_str(), merged);
 }
 
 }  // namespace
@@ -83,44 +89,57 @@ void ConfigureCollaboration(const CloudOptions& options) {
     DuvoZalConfigUtil::SetCurrentEnv(options.environment);
 }
 
-int RunCompare(IDuvoDataset& dataset, HostMessages& messages) {
+int RunCompare(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy) {
     Comparison comparison;
-    return CompareOrFail(dataset, messages, comparison);
+    return CompareOrFail(dataset, messages, copy, comparison);
 }
 
-int RunDownload(IDuvoDataset& dataset, HostMessages& messages) {
-    ProgressBar bar("download");
+CompareVersionResult ShowComparison(IDuvoDataset& dataset) {
+    return Compare(dataset).result;
+}
+
+int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const CloudOptions& options) {
+    const bool initialised = dataset.ApplyDefaultProjectSettingTemplate(options.projectId);
+    if (initialised)
+        std::printf("cloud project %s initialised from the default template\n", Narrow(options.projectId).c_str());
+    return messages.Conclude("init", initialised);
+}
+
+int RunDownload(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy) {
+    const std::string step = StepName(copy, "download");
+    ProgressBar bar(step);
     RecoverDataInfo recoverInfo;
     const bool downloaded = dataset.SyncDataFromCloud(kStampUpdateTime, &bar, &recoverInfo);
     bar.Finish(downloaded);
     if (downloaded && recoverInfo.m_recovered) std::printf("system types deleted in the cloud were re-created\n");
-    return messages.Conclude("download", downloaded);
+    return messages.Conclude(step.c_str(), downloaded);
 }
 
-int RunUpload(IDuvoDataset& dataset, HostMessages& messages) {
-    ProgressBar bar("upload");
+int RunUpload(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy) {
+    const std::string step = StepName(copy, "upload");
+    ProgressBar bar(step);
     const bool uploaded = dataset.SendModifiedDataToCloud(kStampUpdateTime, &bar);
     bar.Finish(uploaded);
-    return messages.Conclude("upload", uploaded);
+    return messages.Conclude(step.c_str(), uploaded);
 }
 
-int RunMerge(IDuvoDataset& dataset, HostMessages& messages) {
+int RunMerge(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy) {
     // The merge works from the versions the comparison found.
     Comparison comparison;
-    if (const int status = CompareOrFail(dataset, messages, comparison); status != kExitOk) return status;
-    return Merge(dataset, messages, comparison);
+    if (const int status = CompareOrFail(dataset, messages, copy, comparison); status != kExitOk) return status;
+    return Merge(dataset, messages, copy, comparison);
 }
 
-int RunSync(IDuvoDataset& dataset, HostMessages& messages) {
+int RunSync(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy) {
     Comparison comparison;
-    if (const int status = CompareOrFail(dataset, messages, comparison); status != kExitOk) return status;
+    if (const int status = CompareOrFail(dataset, messages, copy, comparison); status != kExitOk) return status;
     switch (comparison.result) {
         case CompareVersion_DownloadDue:
-            return RunDownload(dataset, messages);
+            return RunDownload(dataset, messages, copy);
         case CompareVersion_UploadDue:
-            return RunUpload(dataset, messages);
+            return RunUpload(dataset, messages, copy);
         case CompareVersion_MergeDue:
-            return Merge(dataset, messages, comparison);
+            return Merge(dataset, messages, copy, comparison);
         default:
             return kExitOk;
     }

@@ -1,7 +1,10 @@
 #pragma once
 // compare, download, upload, merge and sync: the dataset's cloud operations, run the
 // way a host runs them, with their progress on stderr and their notifications printed.
+#include <string>
+
 #include "CommandLine.h"
+#include "DuvoDataSetEnums.h"
 #include "HostMessages.h"
 #include "IDuvoDataset.h"
 
@@ -11,10 +14,17 @@ namespace duvo::host {
 // add-in reads them from.
 void ConfigureCollaboration(const CloudOptions& options);
 
-int RunCompare(IDuvoDataset& dataset, HostMessages& messages);
-int RunDownload(IDuvoDataset& dataset, HostMessages& messages);
-int RunUpload(IDuvoDataset& dataset, HostMessages& messages);
-int RunMerge(IDuvoDataset& dataset, HostMessages& messages);
-int RunSync(IDuvoDataset& dataset, HostMessages& messages);
+// Each answers the exit code. `copy` names the project copy in progress labels and
+// failure lines when the demo runs two of them.
+int RunCompare(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
+int RunDownload(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
+int RunUpload(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
+int RunMerge(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
+int RunSync(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
+// Gives a cloud project that was never initialised the service's default template.
+int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const CloudOptions& options);
+
+// Prints the versions and the step that is due, and answers the comparison.
+CompareVersionResult ShowComparison(IDuvoDataset& dataset);
 
 }  // namespace duvo::host

@@ -33,6 +33,8 @@ constexpr CommandSpec kCommands[] = {
     {"upload", nullptr, Command::Upload, 0, SettingsFileNeed::Existing, true},
     {"merge", nullptr, Command::Merge, 0, SettingsFileNeed::Existing, true},
     {"sync", nullptr, Command::Sync, 0, SettingsFileNeed::Any, true},
+    {"init", nullptr, Command::Initialise, 0, SettingsFileNeed::Any, true},
+    {"demo", nullptr, Command::Demo, 0, SettingsFileNeed::DemoFolder, false},
 };
 
 enum class OptionKind { Path, Cloud, Flag };
@@ -246,7 +248,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, HostOptions& options
                                                                               : options.binaryFolder;
             target = AbsolutePath(value);
         } else if (!options.cloud) {
-            error = name + " applies only to the cloud commands (compare, download, upload, merge, sync)";
+            error = name + " applies only to the cloud commands (compare, download, upload, merge, sync, init)";
             return false;
         } else if (!SetCloudOption(name, value, options.cloudOptions, error)) {
             return false;
@@ -258,6 +260,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, HostOptions& options
 void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: SampleHost SETTINGS_FILE [COMMAND [ARGS...]] [OPTIONS]\n"
+        "       SampleHost FOLDER demo\n"
         "\n"
         "settings commands:\n"
         "  report                  how many settings each table holds (the default)\n"
@@ -272,6 +275,12 @@ void PrintUsage(std::FILE* out) {
         "  upload                  upload the local changes\n"
         "  merge                   merge the cloud's and the local changes, then upload\n"
         "  sync                    compare, then download, upload or merge as due\n"
+        "  init                    give a new cloud project the default template\n"
+        "demo:\n"
+        "  FOLDER demo             two copies of one project edited apart and brought\n"
+        "                          back in step through a local cloud service; FOLDER\n"
+        "                          (an existing folder) keeps the copies A and B and\n"
+        "                          the service's state\n"
         "\n"
         "options:\n"
         "  --component-db PATH, --combined-product-db PATH, --binary-folder PATH\n"

@@ -21,10 +21,13 @@ enum class Command {
     Upload,
     Merge,
     Sync,
+    Initialise,
+    Demo,
 };
 
-// What the settings file must be like before a command runs.
-enum class SettingsFileNeed { Any, Existing, New };
+// What the settings file must be like before a command runs; the demo takes a
+// folder in its place, for its two project copies and the service's state.
+enum class SettingsFileNeed { Any, Existing, New, DemoFolder };
 
 // The collaboration settings and the signed-in user a cloud command works with.
 struct CloudOptions {

@@ -5,6 +5,7 @@
 
 #include "AddinSession.h"
 #include "CloudCommands.h"
+#include "DemoCommand.h"
 #include "FillCommand.h"
 #include "HostMessages.h"
 #include "HostText.h"
@@ -18,6 +19,7 @@ namespace {
 // stored in; a missing file, an empty list that looks like a real answer.
 bool SettingsFileFits(const HostOptions& options) {
     const std::filesystem::path& file = options.settingsFile;
+    if (options.settingsFileNeed == SettingsFileNeed::DemoFolder) return DemoFolderFits(file);
     std::error_code ec;
     const std::filesystem::path folder = file.parent_path();
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -71,6 +73,10 @@ int RunCommand(const HostOptions& options, IDuvoDataSetFactory& factory, IDuvoDa
             return RunMerge(dataset, messages);
         case Command::Sync:
             return RunSync(dataset, messages);
+        case Command::Initialise:
+            return RunInitialise(dataset, messages, options.cloudOptions);
+        case Command::Demo:
+            break;
     }
     return kExitUsage;
 }
@@ -83,12 +89,14 @@ int RunHost(const HostOptions& options) {
     if (options.cloud) ConfigureCollaboration(options.cloudOptions);
 
     const bool report = options.command == Command::Report;
-    AddinSession addin(report, options.cloud);
+    const bool demo = options.command == Command::Demo;
+    AddinSession addin(report, options.cloud || demo);
     IDuvoDataSetFactory* factory = addin.Factory();
     if (!factory) {
         std::fprintf(stderr, "SampleHost: %s\n", addin.Error().c_str());
         return kExitFailed;
     }
+    if (demo) return RunDemo(*factory, options.settingsFile, messages);
     // Every setting object and the dataset must be gone before the add-in is unloaded.
     tesk::OwnerPtr<IDuvoDataset> dataset =
         factory->CreateDataset(Wide(options.settingsFile), Wide(options.componentDb), Wide(options.combinedProductDb),

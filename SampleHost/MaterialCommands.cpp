@@ -49,13 +49,6 @@ const char* NameOf(int value, const NamedValue (&names)[N]) {
     return "?";
 }
 
-const MaterialTable* FindMaterialTable(int discipline, int type) {
-    for (const MaterialTable& table : kMaterialTables) {
-        if (table.discipline == discipline && table.type == type) return &table;
-    }
-    return nullptr;
-}
-
 // Loads every material table into the material container.
 IMaterialData* CollectAllMaterials(IDuvoDataset& dataset) {
     std::vector<DuvoProjectSettingTableId> ids;
@@ -72,6 +65,13 @@ const IProjectSettingMaterial* FindMaterial(const IMaterialData& materials, cons
 }
 
 }  // namespace
+
+const MaterialTable* FindMaterialTable(int discipline, int type) {
+    for (const MaterialTable& table : kMaterialTables) {
+        if (table.discipline == discipline && table.type == type) return &table;
+    }
+    return nullptr;
+}
 
 bool ParseMaterialAdd(const std::vector<std::string>& args, MaterialRequest& request, std::string& error) {
     request.text = tesk::StringUtil::FromUtf8(args.at(0));
@@ -140,6 +140,32 @@ int DeleteMaterial(IDuvoDataset& dataset, const std::wstring& id) {
         return kExitFailed;
     }
     std::printf("deleted material %s\n", Narrow(id).c_str());
+    return kExitOk;
+}
+
+int RenameMaterial(IDuvoDataset& dataset, const MaterialTable& table, const std::wstring& id,
+                   const std::wstring& name) {
+    IMaterialData* materials = dataset.GetMaterialData(table.id);
+    const IProjectSettingMaterial* material = materials ? FindMaterial(*materials, id) : nullptr;
+    if (!material) {
+        std::fprintf(stderr, "SampleHost: no material with id %s\n", Narrow(id).c_str());
+        return kExitFailed;
+    }
+    // A copy under the same id replaces the material, and the container writes it.
+    tesk::OwnerPtr<IProjectSettingMaterial> renamed = material->Clone();
+    if (!renamed) return kExitFailed;
+    std::wstring text = id;
+    renamed->SetId(text);
+    text = name;
+    renamed->SetName(text);
+    materials->AddMaterial(std::move(renamed));
+    materials = dataset.GetMaterialData(table.id);
+    material = materials ? FindMaterial(*materials, id) : nullptr;
+    if (!material || material->GetName() != name) {
+        std::fprintf(stderr, "SampleHost: the material was not renamed\n");
+        return kExitFailed;
+    }
+    std::printf("renamed material %s to %s\n", Narrow(id).c_str(), Narrow(name).c_str());
     return kExitOk;
 }
 

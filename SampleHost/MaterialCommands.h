@@ -24,8 +24,12 @@ struct MaterialRequest {
 // NAME DISCIPLINE OBJECTTYPE of "material add"; false with the reason when they do not form one.
 bool ParseMaterialAdd(const std::vector<std::string>& args, MaterialRequest& request, std::string& error);
 
+// The material table of the discipline and object type, or null.
+const MaterialTable* FindMaterialTable(int discipline, int type);
+
 int AddMaterial(IDuvoDataSetFactory& factory, IDuvoDataset& dataset, const MaterialRequest& request);
 int ListMaterials(IDuvoDataset& dataset);
 int DeleteMaterial(IDuvoDataset& dataset, const std::wstring& id);
+int RenameMaterial(IDuvoDataset& dataset, const MaterialTable& table, const std::wstring& id, const std::wstring& name);
 
 }  // namespace duvo::host

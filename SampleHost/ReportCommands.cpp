@@ -21,13 +21,11 @@
 namespace duvo::host {
 namespace {
 
-// One line per setting of a table: table id, kind, id, name.
-std::size_t ListTable(IDuvoDataset& dataset, DuvoProjectSettingTableId id) {
-    std::size_t count = 0;
+// Every setting of one table, in the container's order.
+void CollectTable(IDuvoDataset& dataset, DuvoProjectSettingTableId id, std::vector<SettingLine>& lines) {
     const int raw = static_cast<int>(id);
     auto line = [&](const char* kind, const std::wstring& settingId, const std::wstring& name) {
-        std::printf("%d\t%s\t%s\t%s\n", raw, kind, Narrow(settingId).c_str(), Narrow(name).c_str());
-        ++count;
+        lines.push_back({raw, kind, settingId, name});
     };
     if (auto* systemTypes = dataset.GetSystemTypeData(id)) {
         for (const auto* s : systemTypes->GetSystemTypeList()) line("system type", s->GetId(), s->GetName());
@@ -48,7 +46,6 @@ std::size_t ListTable(IDuvoDataset& dataset, DuvoProjectSettingTableId id) {
             }
         }
     }
-    return count;
 }
 
 }  // namespace
@@ -95,13 +92,21 @@ int ReportSettings(IDuvoDataset& dataset) {
     return kExitOk;
 }
 
+std::vector<SettingLine> CollectSettingLines(IDuvoDataset& dataset) {
+    std::vector<SettingLine> lines;
+    for (std::int32_t raw = 0; raw < TableId_Count; ++raw) {
+        CollectTable(dataset, static_cast<DuvoProjectSettingTableId>(raw), lines);
+    }
+    return lines;
+}
+
 int ListSettings(IDuvoDataset& dataset) {
     std::printf("table\tkind\tid\tname\n");
-    std::size_t total = 0;
-    for (std::int32_t raw = 0; raw < TableId_Count; ++raw) {
-        total += ListTable(dataset, static_cast<DuvoProjectSettingTableId>(raw));
+    const std::vector<SettingLine> lines = CollectSettingLines(dataset);
+    for (const SettingLine& line : lines) {
+        std::printf("%d\t%s\t%s\t%s\n", line.table, line.kind, Narrow(line.id).c_str(), Narrow(line.name).c_str());
     }
-    std::printf("settings listed: %zu\n", total);
+    std::printf("settings listed: %zu\n", lines.size());
     return kExitOk;
 }
 

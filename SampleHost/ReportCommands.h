@@ -1,6 +1,8 @@
 #pragma once
 // report and list: what the settings file holds, table by table.
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "DuvoDataSetEnums.h"
 #include "IDuvoDataset.h"
@@ -16,10 +18,24 @@ struct TableReport {
     bool hasGroups = false;
 };
 
+// One setting as the list shows it.
+struct SettingLine {
+    int table = 0;
+    const char* kind = "";
+    std::wstring id;
+    std::wstring name;
+
+    bool operator==(const SettingLine& other) const {
+        return table == other.table && std::string(kind) == other.kind && id == other.id && name == other.name;
+    }
+};
+
 TableReport ReportTable(IDuvoDataset& dataset, DuvoProjectSettingTableId id);
 
 // One line per table id with its kind and count.
 int ReportSettings(IDuvoDataset& dataset);
+// Every setting of every table, in table order.
+std::vector<SettingLine> CollectSettingLines(IDuvoDataset& dataset);
 // One line per setting: table, kind, id, name.
 int ListSettings(IDuvoDataset& dataset);
 

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the sample host: it fills a demo
-# settings file with a small project's settings (first run) and lists them.
+# Installs what is needed, builds, and runs the collaboration demo: the sample host
+# starts the local cloud service, makes two copies of one project, edits both, and
+# brings them back in step through the cloud. `run-main.sh FOLDER` keeps the two
+# copies and the service's state in FOLDER (which must not hold an earlier run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build/normal"
-work="${DUVO_DEMO_DIR:-$root/build/demo}"
-mkdir -p "$work"
-host="$root/build/normal/bin/SampleHost"
-settings="$work/settings.zset"
 if [ "$#" -gt 0 ]; then
-  exec "$host" "$settings" "$@"
+  work="$1"
+  mkdir -p "$work"
+else
+  work="$(mktemp -d "${TMPDIR:-/tmp}/duvo-demo.XXXXXX")"
 fi
-[ -f "$settings" ] || "$host" "$settings" fill
-"$host" "$settings" list
-"$host" "$settings"
+echo "demo folder: $work"
+exec "$root/build/normal/bin/SampleHost" "$work" demo

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "CloudServiceProcess.h"
 #include "TempDir.h"
 
 namespace duvo::test {
 namespace {
 
-TEST(InstalledTree, TheInstalledHostFillsAndListsASettingsFile) {
+TEST(InstalledTree, TheInstalledHostRunsOnItsOwnAndAgainstTheInstalledService) {
     TempDir prefix;
     const ChildRun installed =
         RunChild(DUVO_CMAKE_COMMAND, {"--install", DUVO_BINARY_DIR, "--prefix", prefix.Path().string()});
@@ -48,6 +49,29 @@ TEST(InstalledTree, TheInstalledHostFillsAndListsASettingsFile) {
     EXPECT_NE(report.out.find("definition file: " + (data / "MepDataSet.ddt").lexically_normal().string() + "\n"),
               std::string::npos)
         << report.out;
+
+#ifdef DUVO_INSTALLS_CLOUD_SERVICE
+    // The installed host against the installed service: a project's first round.
+    CloudServiceProcess service((bin / "DuvoCloudService").string(), {"--user", "u1:t1"});
+    ASSERT_TRUE(service.Start());
+    environment.set = {{"DUVO_SERVER", service.BaseUrl()},
+                       {"DUVO_PROJECT_ID", "installed"},
+                       {"DUVO_USER_ID", "u1"},
+                       {"DUVO_TOKEN", "t1"}};
+    struct Round {
+        const char* command;
+        const char* outHas;
+    };
+    for (const Round& round : {Round{"init", "initialised"}, Round{"upload", "修改专业配置成功！"},
+                               Round{"sync", "due: download\n"}, Round{"compare", "due: nothing, in step\n"}}) {
+        SCOPED_TRACE(round.command);
+        const ChildRun run = RunChild(bin / "SampleHost", {settings, round.command}, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(round.outHas), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(service.Stop(), 0);
+
+#endif
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // child process, its exit code, its first line on stderr and what it prints.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 constexpr char kNewFile[] = "{new}";        // a settings file that does not exist yet
 constexpr char kFilledFile[] = "{filled}";  // a settings file with a small project's settings
 constexpr char kMissingFolder[] = "{missing-folder}";
+constexpr char kEarlierDemo[] = "{earlier-demo}";      // a folder where a demo ran before
 constexpr char kVersionServer[] = "{version-server}";  // answers version 7 for "p", -1 for "fresh"
 constexpr char kFailingServer[] = "{failing-server}";  // answers every request with 404
 
@@ -39,6 +41,7 @@ protected:
         m_versionServer.AnswerPath("/api/GetVersion/fresh", ScriptedResponse::Json(R"({"code":"10000","data":-1})"));
         const ChildRun filled = RunChild(BuiltSampleHost(), {FilledPath(), "fill"});
         ASSERT_EQ(filled.exitCode, 0) << filled.err;
+        std::filesystem::create_directories(m_dir.File("earlier/A"));
     }
 
     std::string FilledPath() const { return m_dir.File("filled.zset").string(); }
@@ -47,8 +50,18 @@ protected:
         if (text == kNewFile) return m_dir.File("new.zset").string();
         if (text == kFilledFile) return FilledPath();
         if (text == kMissingFolder) return m_dir.File("no-such-folder/settings.zset").string();
+        if (text == kEarlierDemo) return m_dir.File("earlier").string();
         if (text == kVersionServer) return m_versionServer.BaseUrl();
         if (text == kFailingServer) return m_failingServer.BaseUrl();
+        return text;
+    }
+
+    // Placeholders inside a longer text, such as an expected message.
+    std::string ExpandWithin(std::string text) const {
+        for (const char* placeholder : {kEarlierDemo}) {
+            const std::size_t at = text.find(placeholder);
+            if (at != std::string::npos) text.replace(at, std::strlen(placeholder), Expand(placeholder));
+        }
         return text;
     }
 
@@ -108,7 +121,7 @@ TEST_F(SampleHostCommandLine, ExitCodesAndMessages) {
          {kFilledFile, "list", "--server", kVersionServer},
          {},
          2,
-         "SampleHost: --server applies only to the cloud commands (compare, download, upload, merge, sync)",
+         "SampleHost: --server applies only to the cloud commands (compare, download, upload, merge, sync, init)",
          ""},
         {"no service address",
          {kNewFile, "compare", "--project", "p"},
@@ -156,6 +169,19 @@ TEST_F(SampleHostCommandLine, ExitCodesAndMessages) {
          ""},
         {"file missing", {kNewFile, "list"}, {}, 1, "SampleHost: no settings file ", ""},
         {"fill over a file", {kFilledFile, "fill"}, {}, 1, "SampleHost: ", ""},
+        {"demo in a missing folder",
+         {kMissingFolder, "demo"},
+         {},
+         1,
+         "SampleHost: the demo folder does not exist: ",
+         ""},
+        {"demo over an earlier run",
+         {kEarlierDemo, "demo"},
+         {},
+         1,
+         "SampleHost: " + std::string(kEarlierDemo) +
+             "/A exists already; the demo starts in a folder without A, B and cloud",
+         ""},
         // Cloud commands against a service.
         {"compare", {kNewFile, "compare", "--server", kVersionServer, "--project", "p"}, {}, 0, "", "due: download\n"},
         {"compare from the environment",
@@ -189,13 +215,19 @@ TEST_F(SampleHostCommandLine, ExitCodesAndMessages) {
          "",
          ""},
         {"upload, service fails", {kFilledFile, "upload", "--server", kFailingServer, "--project", "p"}, {}, 1, "", ""},
+        {"init, service fails",
+         {kNewFile, "init", "--server", kFailingServer, "--project", "p"},
+         {},
+         1,
+         "SampleHost: init failed: ",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ChildRun run = Run(c);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
         if (!c.errFirstLine.empty()) {
-            EXPECT_EQ(FirstLine(run.err).rfind(c.errFirstLine, 0), 0u) << run.err;
+            EXPECT_EQ(FirstLine(run.err).rfind(ExpandWithin(c.errFirstLine), 0), 0u) << run.err;
         }
         if (!c.outHas.empty()) {
             EXPECT_NE(run.out.find(c.outHas), std::string::npos) << run.out;
@@ -205,7 +237,7 @@ TEST_F(SampleHostCommandLine, ExitCodesAndMessages) {
         EXPECT_EQ(usageOnStderr, c.exitCode == 2) << run.err;
         // A failed operation says which one failed.
         if (c.exitCode == 1 && c.args.size() > 1 && c.args[1] != "list" && c.args[1] != "fill" &&
-            c.args[1] != "material") {
+            c.args[1] != "material" && c.args[1] != "demo") {
             EXPECT_NE(run.err.find(" failed: "), std::string::npos) << run.err;
         }
     }
