@@ -38,6 +38,8 @@ struct DemoCopy {
     tesk::OwnerPtr<IDuvoDataset> dataset;
 
     std::filesystem::path SettingsFile() const { return folder / kSettingsFileName; }
+    // The pair the service accepts from this copy's user.
+    std::string Credentials() const { return Narrow(userId) + ":" + Narrow(token); }
 };
 
 std::filesystem::path ServicePath() {
@@ -106,6 +108,11 @@ bool DemoFolderFits(const std::filesystem::path& folder) {
 
 int RunDemo(IDuvoDataSetFactory& factory, const std::filesystem::path& folder, HostMessages& messages) {
     std::error_code ec;
+    const std::filesystem::path service = ServicePath();
+    if (!std::filesystem::is_regular_file(service, ec)) {
+        std::fprintf(stderr, "SampleHost: no local cloud service beside the host: %s\n", service.string().c_str());
+        return kExitFailed;
+    }
     const std::filesystem::path stateFolder = folder / kServiceFolder;
     DemoCopy a{"A", L"alice", L"demo-token-a", L"PPR 冷水管", folder / "A", {}};
     DemoCopy b{"B", L"bob", L"demo-token-b", L"PPR 热水管", folder / "B", {}};
@@ -117,10 +124,9 @@ int RunDemo(IDuvoDataSetFactory& factory, const std::filesystem::path& folder, H
     }
 
     Heading("local cloud service");
-    const std::filesystem::path service = ServicePath();
     // The destructor stops the service on every way out of the demo.
     cloud::ServiceProcess cloudService(service.string(), {"--state", (stateFolder / "state.db").string(), "--user",
-                                                          "alice:demo-token-a", "--user", "bob:demo-token-b"});
+                                                          a.Credentials(), "--user", b.Credentials()});
     if (!cloudService.Start()) {
         std::fprintf(stderr, "SampleHost: the local cloud service %s did not start\n", service.string().c_str());
         return kExitFailed;

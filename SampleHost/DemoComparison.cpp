@@ -28,24 +28,33 @@ bool SameSetting(const SettingLine& left, const SettingLine& right) {
     return left.table == right.table && std::strcmp(left.kind, right.kind) == 0 && left.id == right.id;
 }
 
+// A setting that the cloud carries inside another one (a serie's connection serie, a
+// duct size module's material) gets an id of each copy's own when it is downloaded:
+// such a one is the same setting as a leftover of the other copy with its name.
+bool SameLocalSetting(const SettingLine& left, const SettingLine& right) {
+    return left.table == right.table && std::strcmp(left.kind, right.kind) == 0 && left.name == right.name;
+}
+
 struct Row {
     const SettingLine* a = nullptr;
     const SettingLine* b = nullptr;
 };
 
-// A's order, each setting beside its twin in B; what only B holds comes last.
+// A's order, each setting beside its twin in B, by id first and then by name; what
+// only B holds comes last.
 std::vector<Row> PairUp(const std::vector<SettingLine>& a, const std::vector<SettingLine>& b) {
     std::vector<Row> rows;
+    for (const SettingLine& line : a) rows.push_back({&line, nullptr});
     std::vector<bool> paired(b.size(), false);
-    for (const SettingLine& line : a) {
-        Row row{&line, nullptr};
-        for (std::size_t i = 0; i < b.size() && !row.b; ++i) {
-            if (!paired[i] && SameSetting(line, b[i])) {
-                paired[i] = true;
-                row.b = &b[i];
+    for (const auto& same : {SameSetting, SameLocalSetting}) {
+        for (Row& row : rows) {
+            for (std::size_t i = 0; i < b.size() && !row.b; ++i) {
+                if (!paired[i] && same(*row.a, b[i])) {
+                    paired[i] = true;
+                    row.b = &b[i];
+                }
             }
         }
-        rows.push_back(row);
     }
     for (std::size_t i = 0; i < b.size(); ++i) {
         if (!paired[i]) rows.push_back({nullptr, &b[i]});
@@ -73,7 +82,7 @@ bool PrintSideBySide(const std::vector<SettingLine>& a, const std::vector<Settin
     }
     std::printf("settings: A %zu, B %zu, differing %zu\n", a.size(), b.size(), differing);
 
-    // Every setting of either copy is paired with one of the other by its id.
+    // Every setting of either copy has its twin in the other, under the same name.
     return differing == 0;
 }
 
