@@ -1322,6 +1322,8 @@ const char* CTabula::getLastErrorText() const {
             return "invalid argument";
         case TB_ERR_READ_ONLY:
             return "record file is read-only";
+        case TB_ERR_CHANGED:
+            return "record file changed since its copy was taken";
         default:
             return "internal error";
     }

@@ -4,6 +4,7 @@
 //   try   DEF FILE read|update MS     wait at most MS ms for the lock; print OK or FAIL code
 //   hang  DEF FILE N                  update session writing N records, print WRITTEN, wait to be killed
 //   count DEF FILE                    print the number of records under a read lock
+//   write DEF FILE ID MS              update session creating record ID, print WRITTEN, hold MS ms, commit
 
 #include <unistd.h>
 
@@ -74,6 +75,18 @@ int main(int argc, char** argv) {
         }
         say("WRITTEN");
         for (;;) pause();
+    }
+    if (cmd == "write" && argc == 6) {
+        if (!tb.openDatabase(def, file, false) || !tb.lockForUpdate() || !tb.createRec("AAA", wide(argv[4])) ||
+            !tb.saveRec()) {
+            say("FAIL " + std::to_string(tb.getLastError()));
+            return 2;
+        }
+        say("WRITTEN");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
+        const bool closed = tb.closeDatabase();
+        say(closed ? "CLOSED" : "CLOSEFAIL");
+        return closed ? 0 : 3;
     }
     if (cmd == "count" && argc == 4) {
         long n = -1;
