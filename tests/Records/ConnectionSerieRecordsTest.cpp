@@ -249,27 +249,40 @@ TEST_F(ConnectionSerieRecordsTest, WriterKeepsOldNameAndRemovesEmptyFittingList)
     EXPECT_TRUE(read[0]->GetProducts().empty());
 }
 
-TEST_F(ConnectionSerieRecordsTest, WriterRefusesUnstorableFittingsBeforeSettingAnything) {
+TEST_F(ConnectionSerieRecordsTest, WriterRefusesAFittingWithoutComponentBeforeSettingAnything) {
     auto stored = Serie(L"stored", MEPObjectType_Pipe, MEPConnector_Pipe1, {{L"2001010", L"pe-1"}});
     ASSERT_TRUE(Store(stored.get()));
 
     auto withNull = Serie(L"changed", MEPObjectType_Duct, MEPConnector_Duct, {{L"2001010", L"pe-2"}});
     tesk::OwnerPtr<IDuvoProjectSettingComponent> none;
     withNull->AddFitting(FittingPart_Tee, RuleGroup_Tee, none, 1.0, 2.0);
-    auto tooLong = Serie(L"changed", MEPObjectType_Duct, MEPConnector_Duct, {{L"2001010", std::wstring(40, L'x')}});
+    EXPECT_FALSE(Store(withNull.get(), stored->GetId()));
+    EXPECT_TRUE(m_recorders.AnyContains(L"fittingList[i].m_pComponent为空"));
 
-    const std::pair<const IProjectSettingConnectionSerie*, std::wstring> cases[] = {
-        {withNull.get(), L"fittingList[i].m_pComponent为空"}, {tooLong.get(), L"超出字段长度"}};
-    for (const auto& [bad, message] : cases) {
-        m_recorders.Clear();
-        EXPECT_FALSE(Store(bad, stored->GetId()));
-        EXPECT_TRUE(m_recorders.AnyContains(message));
-    }
     auto read = ReadByConnector(MEPConnector_Pipe1);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->GetName(), L"stored");
     EXPECT_EQ(read[0]->GetObjectType(), MEPObjectType_Pipe);
     EXPECT_EQ(Ids(StoredItems(stored->GetId())), std::vector<std::string>{"pe-1"});
+}
+
+TEST_F(ConnectionSerieRecordsTest, WriterLeavesOutOnlyTheFittingsWhoseTextsDoNotFit) {
+    const std::wstring longId(40, L'x');
+    const std::wstring longCode(50, L'9');
+    auto serie = Serie(L"kept", MEPObjectType_Pipe, MEPConnector_Pipe1,
+                       {{L"2001010", L"pe-1"},
+                        {L"2001010", longId},
+                        {longCode, L"long-code"},
+                        {L"2001020", L"pt-1", FittingPart_Tee, RuleGroup_Tee},
+                        {L"2001010", std::wstring(39, L'y')}});
+    EXPECT_FALSE(Store(serie.get()));
+    EXPECT_TRUE(m_recorders.AnyContains(L"未保存该管件: " + longId));
+    EXPECT_TRUE(m_recorders.AnyContains(L"未保存该管件: long-code"));
+
+    EXPECT_EQ(Ids(StoredItems(serie->GetId())), (std::vector<std::string>{"pe-1", "pt-1", std::string(39, 'y')}));
+    auto read = ReadByConnector(MEPConnector_Pipe1);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->GetName(), L"kept");
 }
 
 TEST_F(ConnectionSerieRecordsTest, ReaderSkipsNegativeAndUnknownItems) {
@@ -364,6 +377,17 @@ struct ReplaceCase {
     std::vector<std::string> expected;
 };
 
+TEST_F(ConnectionSerieRecordsTest, ReplacementMakesEveryRenameThatFitsAndStillStampsTheHeader) {
+    auto serie = Serie(L"s", MEPObjectType_Pipe, MEPConnector_Pipe1, {{L"2001010", L"A"}, {L"2001010", L"C"}});
+    ASSERT_TRUE(Store(serie.get()));
+    const std::wstring longId(40, L'z');
+
+    EXPECT_FALSE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {{L"A", L"B"}, {L"C", longId}}));
+    EXPECT_TRUE(m_recorders.AnyContains(L"未替换: C -> " + longId));
+    EXPECT_EQ(Ids(StoredItems(serie->GetId())), (std::vector<std::string>{"B", "C"}));
+    EXPECT_FALSE(MepTabulaUtil::GetLastUpdateTimePoint(DataPath(), DdtPath()).empty());
+}
+
 TEST_F(ConnectionSerieRecordsTest, ReplacementRenamesIdsAndStampsTheHeader) {
     const std::vector<ReplaceCase> cases = {
         {"one renamed", {{L"2001010", L"A"}, {L"2001010", L"C"}}, {{L"A", L"B"}}, {"B", "C"}},
@@ -443,8 +467,10 @@ TEST_F(ConnectionSerieRecordsTest, ReplacementReachesEveryRecordAndRefusesBadMap
     ASSERT_TRUE(Store(second.get()));
 
     EXPECT_FALSE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {}));
-    EXPECT_FALSE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {{L"A", std::wstring(40, L'n')}}));
     EXPECT_TRUE(MepTabulaUtil::GetLastUpdateTimePoint(DataPath(), DdtPath()).empty());
+    // The scan is still made (and stamped) without the rename that cannot be stored.
+    EXPECT_FALSE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {{L"A", std::wstring(40, L'n')}}));
+    EXPECT_FALSE(MepTabulaUtil::GetLastUpdateTimePoint(DataPath(), DdtPath()).empty());
     EXPECT_EQ(Ids(StoredItems(first->GetId())), std::vector<std::string>{"A"});
 
     EXPECT_TRUE(MepTabulaUtil::ReplaceFittingComponentId(DataPath(), DdtPath(), {{L"A", L"pe-1"}, {L"Z", L"Y"}}));

@@ -310,6 +310,27 @@ TEST_F(MEPMaterialSerieRecordsTest, RefusedSeriesWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(StatusPath()));
 }
 
+TEST_F(MEPMaterialSerieRecordsTest, AFittingWithTooLongTextsIsLeftOutAndTheSerieStillSaved) {
+    SerieHandle serie = Serie(L"saved");
+    auto fittings = Fittings(L"f");
+    const std::wstring longId(40, L'x');
+    tesk::OwnerPtr<IDuvoProjectSettingComponent> component = DuvoProjectSettingComponent(longId, L"2001010").Clone();
+    fittings->AddFitting(FittingPart_Elbow, RuleGroup_Elbow, component, 1.0, 2.0);
+    serie->SetConnectionSerie(fittings);
+
+    EXPECT_FALSE(Write(serie.get()));
+    EXPECT_TRUE(m_recorders.AnyContains(longId));
+    EXPECT_EQ(Note("SMS", serie->GetId()), (LogNote{1, 1, 2}));
+
+    SerieHandle read = Read(serie->GetId());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetName(), L"saved");
+    ASSERT_NE(read->GetConnectionSerie(), nullptr);
+    std::vector<std::wstring> ids;
+    for (const auto& product : read->GetConnectionSerie()->GetProducts()) ids.push_back(product.m_pComponent->GetId());
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"elbow-1", L"tee-1"}));
+}
+
 TEST_F(MEPMaterialSerieRecordsTest, ReadersSkipNamelessRecordsAndMissingParts) {
     SerieHandle serie = FullSerie(L"s");
     ASSERT_TRUE(Write(serie.get()));

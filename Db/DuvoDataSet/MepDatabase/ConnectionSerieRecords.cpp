@@ -15,6 +15,7 @@
 #include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "MepTabulaUtil.h"
+#include "RecordItemLayouts.h"
 #include "RecordKindHelpers.h"
 #include "tesk/StringUtil.h"
 
@@ -25,53 +26,8 @@ constexpr char kConnectionSerieClass[] = "COS";
 constexpr short kNameField = 1601;
 constexpr short kConnectorTypeField = 1105;
 constexpr short kObjectTypeField = 1104;
-constexpr short kFittingsField = 1611;
-
-// FittingRecordItem: 106 bytes, little endian.
-constexpr std::size_t kFittingItemSize = 106;
-constexpr std::size_t kCategoryCodeOffset = 0;
-constexpr std::size_t kCategoryCodeSize = 50;
-constexpr std::size_t kPartTypeOffset = 50;
-constexpr std::size_t kRuleGroupOffset = 54;
-constexpr std::size_t kComponentIdOffset = 58;
-constexpr std::size_t kComponentIdSize = 40;
-constexpr std::size_t kMinOffset = 98;
-constexpr std::size_t kMaxOffset = 102;
-
-struct FittingItem {
-    std::wstring categoryCode;
-    std::int32_t partType = 0;
-    std::int32_t ruleGroup = 0;
-    std::wstring componentId;
-    float min = 0.0f;
-    float max = 0.0f;
-};
-
-void encode_fitting_item(RecordItemWriter& writer, const FittingItem& item) {
-    writer.AnsiText(kCategoryCodeOffset, kCategoryCodeSize, item.categoryCode);
-    writer.Int32(kPartTypeOffset, item.partType);
-    writer.Int32(kRuleGroupOffset, item.ruleGroup);
-    writer.AnsiText(kComponentIdOffset, kComponentIdSize, item.componentId);
-    writer.Float(kMinOffset, item.min);
-    writer.Float(kMaxOffset, item.max);
-}
-
-FittingItem decode_fitting_item(const RecordItemReader& reader) {
-    FittingItem item;
-    item.categoryCode = reader.AnsiText(kCategoryCodeOffset, kCategoryCodeSize);
-    item.partType = reader.Int32(kPartTypeOffset);
-    item.ruleGroup = reader.Int32(kRuleGroupOffset);
-    item.componentId = reader.AnsiText(kComponentIdOffset, kComponentIdSize);
-    item.min = reader.Float(kMinOffset);
-    item.max = reader.Float(kMaxOffset);
-    return item;
-}
-
-// One byte of every text field is its terminator; a longer text would be cut
-// and its fitting could never be found again.
-bool fits_item_text(const std::wstring& text, std::size_t fieldSize) {
-    return tesk::StringUtil::ToAnsi(text).size() < fieldSize;
-}
+constexpr short kFittingsField = FittingRecordItem::kField;
+constexpr std::size_t kFittingItemSize = FittingRecordItem::kSize;
 
 using ComponentMap = std::map<std::wstring, tesk::OwnerPtr<IDuvoProjectSettingComponent>>;
 
@@ -119,11 +75,6 @@ bool MepTabulaUtil::CanStoreConnectionSerie(const IProjectSettingConnectionSerie
             WarnRecordStore(function, L"fittingList[i].m_pComponent为空");
             return false;
         }
-        if (!fits_item_text(fitting.m_pComponent->GetCategoryCode(), kCategoryCodeSize) ||
-            !fits_item_text(fitting.m_pComponent->GetId(), kComponentIdSize)) {
-            WarnRecordStore(function, L"构件分类编码或ID超出字段长度: " + fitting.m_pComponent->GetId());
-            return false;
-        }
     }
     return true;
 }
@@ -146,18 +97,26 @@ bool MepTabulaUtil::write_connection_serie_att(CTabula* tb, const IProjectSettin
     stored = tb->setShort(kConnectorTypeField, static_cast<short>(serie->GetConnectionType())) && stored;
     stored = tb->setShort(kObjectTypeField, static_cast<short>(serie->GetObjectType())) && stored;
 
-    std::vector<FittingItem> items;
+    // A fitting whose texts do not fit is left out, not cut: the serie keeps every
+    // other fitting, and the answer tells the caller that one is missing.
+    std::vector<FittingRecordItem> items;
     for (const IDuvoProjectSettingFittingComponentConst& fitting : serie->GetProducts()) {
-        FittingItem item;
+        FittingRecordItem item;
         item.categoryCode = fitting.m_pComponent->GetCategoryCode();
         item.partType = fitting.m_partType;
         item.ruleGroup = fitting.m_ruleGroupType;
         item.componentId = fitting.m_pComponent->GetId();
         item.min = static_cast<float>(fitting.m_min);
         item.max = static_cast<float>(fitting.m_max);
+        if (!item.TextsFit()) {
+            WarnRecordStore(L"MepTabulaUtil::write_connection_serie_att",
+                            L"构件分类编码或ID超出字段长度，未保存该管件: " + item.componentId);
+            stored = false;
+            continue;
+        }
         items.push_back(std::move(item));
     }
-    stored = WriteRecordItemList(tb, kFittingsField, kFittingItemSize, items, encode_fitting_item) && stored;
+    stored = WriteRecordItems<FittingRecordItem>(tb, items) && stored;
     return stored;
 }
 
@@ -180,12 +139,9 @@ bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componen
     if (tb->getShort(kObjectTypeField, value))
         serie->SetObjectType(static_cast<DuvoProjectSettingMEPObjectType>(value));
 
-    std::vector<FittingItem> items;
-    const RecordListRead read =
-        ReadRecordItemList(tb, kFittingsField, kFittingItemSize, [&items](const RecordItemReader& r) {
-            FittingItem item = decode_fitting_item(r);
-            if (item.partType >= 0) items.push_back(std::move(item));
-        });
+    std::vector<FittingRecordItem> items;
+    const RecordListRead read = ReadRecordItems<FittingRecordItem>(tb, items);
+    std::erase_if(items, [](const FittingRecordItem& item) { return item.partType < 0; });
     if (read == RecordListRead::NoBuffer) {
         WarnRecordStore(L"MepTabulaUtil::read_connection_serie_att", L"pFitting为空");
         return false;
@@ -198,7 +154,7 @@ bool MepTabulaUtil::read_connection_serie_att(CTabula* tb, std::wstring componen
     // Each fitting is looked up among the components of its own category; every
     // category is read from the database once per record.
     std::map<std::wstring, ComponentMap> componentsByCategory;
-    for (const FittingItem& item : items) {
+    for (const FittingRecordItem& item : items) {
         auto found = componentsByCategory.find(item.categoryCode);
         if (found == componentsByCategory.end()) {
             found = componentsByCategory.emplace(item.categoryCode, ComponentMap()).first;
@@ -267,12 +223,18 @@ bool MepTabulaUtil::ReadConectionSerieList(std::wstring dataPath, std::wstring d
 bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstring ddtPath,
                                               std::map<std::wstring, std::wstring> oldToNewIds) {
     if (oldToNewIds.empty()) return false;
-    // A new id that does not fit the item would be cut and never found again.
-    for (const auto& entry : oldToNewIds) {
-        if (!fits_item_text(entry.second, kComponentIdSize)) {
-            WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId", L"新构件ID超出字段长度: " + entry.second);
-            return false;
+    // A new id that does not fit the item would be cut and never found again:
+    // that rename is left out, every other one is made.
+    bool allRenamed = true;
+    for (auto entry = oldToNewIds.begin(); entry != oldToNewIds.end();) {
+        if (FittingRecordItem::ComponentIdFits(entry->second)) {
+            ++entry;
+            continue;
         }
+        WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId",
+                        L"新构件ID超出字段长度，未替换: " + entry->first + L" -> " + entry->second);
+        allRenamed = false;
+        entry = oldToNewIds.erase(entry);
     }
     tesk::OwnerPtr<CTabula> tb =
         OpenRecordSession(L"MepTabulaUtil::ReplaceFittingComponentId", dataPath, ddtPath, true, false);
@@ -297,7 +259,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
         for (std::size_t at = 0; at + kFittingItemSize <= length; at += kFittingItemSize) {
             const std::span<const std::uint8_t> stored(bytes.data() + at, kFittingItemSize);
             const RecordItemReader reader(stored);
-            if (reader.Int32(kPartTypeOffset) < 0) continue;
+            if (reader.Int32(FittingRecordItem::kPartTypeOffset) < 0) continue;
             ++total;
             if (kept >= MaxRecordListItems) continue;
             // Kept items are copied byte for byte; only a renamed id is rewritten.
@@ -305,7 +267,8 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
                                                kFittingItemSize);
             std::copy(stored.begin(), stored.end(), item.begin());
             ++kept;
-            const std::wstring componentId = reader.AnsiText(kComponentIdOffset, kComponentIdSize);
+            const std::wstring componentId =
+                reader.AnsiText(FittingRecordItem::kComponentIdOffset, FittingRecordItem::kComponentIdSize);
             const auto renamed = oldToNewIds.find(componentId);
             // Empty ids on either side are no renaming: an emptied id would
             // cut the fitting off from its component.
@@ -313,7 +276,8 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
                 renamed->second == componentId) {
                 continue;
             }
-            RecordItemWriter(item).AnsiText(kComponentIdOffset, kComponentIdSize, renamed->second);
+            RecordItemWriter(item).AnsiText(FittingRecordItem::kComponentIdOffset, FittingRecordItem::kComponentIdSize,
+                                            renamed->second);
             changed = true;
         }
         if (!changed) continue;
@@ -328,7 +292,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
     stamped = stamped && !SetFileHeaderTimePoint(tb.get()).empty();
     stamped = stamped && tb->saveRec();
     const bool closed = tb->closeDatabase();
-    return saved && stamped && closed;
+    return allRenamed && saved && stamped && closed;
 }
 
 }  // namespace duvo

@@ -74,8 +74,12 @@ bool write_serie_connection_serie(CTabula* tb, const std::wstring& serieRecordId
                                   const IProjectSettingConnectionSerie* connectionSerie) {
     const std::wstring partId = part_record_id_of(tb, kConnectionSerieRefField, connectionSerie->GetId());
     if (!tb->setWsz(kConnectionSerieRefField, partId, -1) || !tb->saveRec()) return false;
-    const bool written = PositionRecord(tb, kConnectionSerieClass, partId) &&
-                         MepTabulaUtil::write_connection_serie_att(tb, connectionSerie) && tb->saveRec();
+    bool written = PositionRecord(tb, kConnectionSerieClass, partId);
+    if (written) {
+        // Saved also when a fitting had to be left out: the rest is kept.
+        written = MepTabulaUtil::write_connection_serie_att(tb, connectionSerie);
+        written = tb->saveRec() && written;
+    }
     return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
 }
 

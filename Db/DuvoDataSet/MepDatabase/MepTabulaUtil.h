@@ -171,11 +171,12 @@ public:
                                               const IProjectSettingMEPMaterialSerie* serie, std::wstring& referrerName);
 
     // --- connection serie records -------------------------------------------
-    // Sets the fields of the current "COS" record (the caller saves it). Checks
-    // every fitting first, so a refused serie leaves the record untouched.
+    // Sets the fields of the current "COS" record (the caller saves it). A serie
+    // with a fitting without component is refused before anything is set. A
+    // fitting whose category code or component id does not fit its item field is
+    // left out with a warning naming it; the rest is set and the answer is false.
     static bool write_connection_serie_att(CTabula* tb, const IProjectSettingConnectionSerie* serie);
-    // Whether every fitting can be stored: it has a component whose category
-    // code and id fit their item fields. Warns under the caller's name.
+    // Whether every fitting has a component. Warns under the caller's name.
     static bool CanStoreConnectionSerie(const IProjectSettingConnectionSerie* serie, const wchar_t* function);
     // Fills the caller's object from the current "COS" record; the fittings'
     // components are looked up in the component database by their category.
@@ -192,7 +193,8 @@ public:
                                        MEPConnectorType connectorType,
                                        std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series);
     // Renames fitting component ids (old to new) in every connection serie and
-    // stamps the file header.
+    // stamps the file header after a completed scan. A new id too long for the
+    // item is not applied (with a warning) and makes the answer false.
     static bool ReplaceFittingComponentId(std::wstring dataPath, std::wstring ddtPath,
                                           std::map<std::wstring, std::wstring> oldToNewIds);
 

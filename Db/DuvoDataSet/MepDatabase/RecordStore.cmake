@@ -6,6 +6,7 @@ set(DUVO_RECORD_STORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/FileHeader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ChangeStatusLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RecordKindHelpers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RecordItemLayouts.cpp
     ${DUVO_RECORD_KIND_SOURCES})
 # The record store is one utility spread over these files: its warnings name it.
 set_source_files_properties(${DUVO_RECORD_STORE_SOURCES} PROPERTIES

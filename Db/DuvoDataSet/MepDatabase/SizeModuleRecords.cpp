@@ -10,6 +10,7 @@
 #include "IProjectSettingMaterial.h"
 #include "IProjectSettingSizeModule.h"
 #include "MepTabulaUtil.h"
+#include "RecordItemLayouts.h"
 #include "RecordKindHelpers.h"
 #include "RecordList.h"
 #include "tesk/UniIdentity.h"
@@ -34,7 +35,6 @@ constexpr short PressureGrade = 1115;
 constexpr short CableMaterial = 1116;
 constexpr short EnvironmentTemperature = 1117;
 constexpr short Discipline = 1181;
-constexpr short CableTraySizes = 1302;
 constexpr short Roughness = 1400;
 constexpr short CreateTime = 1401;
 constexpr short MaterialId = 1504;
@@ -42,15 +42,7 @@ constexpr short SerieSizeModuleId = 1506;  // on "SMS" records
 constexpr short CableSpecTypeName = 1507;
 constexpr short Name = 1601;
 constexpr short CableSpecTypeIds = 1610;  // on "SYS" records
-constexpr short PipeSizes = 1614;
-constexpr short DuctSizes = 1615;
-constexpr short CableSpecs = 1616;
 }  // namespace Field
-
-constexpr std::size_t kPipeSizeItemSize = 16;
-constexpr std::size_t kDuctSizeItemSize = 8;
-constexpr std::size_t kCableSpecItemSize = 56;
-constexpr std::size_t kCableAreaSize = 50;
 
 // Enumerations are kept as their low 16 bits.
 template <class Enum>
@@ -76,79 +68,44 @@ tesk::OwnerPtr<IProjectSettingMaterial> newMaterial() {
     return factory ? factory->CreateMaterial() : tesk::OwnerPtr<IProjectSettingMaterial>();
 }
 
-// Stored item order is DN, OD, ID, Thickness; the in-memory record starts with ID.
-void writePipeSizes(CTabula* tb, const std::vector<ProjectSettingPipeSize>& sizes) {
-    WriteRecordItemList(tb, Field::PipeSizes, kPipeSizeItemSize, sizes,
-                        [](RecordItemWriter& w, const ProjectSettingPipeSize& s) {
-                            w.Float(0, s.DN);
-                            w.Float(4, s.OD);
-                            w.Float(8, s.ID);
-                            w.Float(12, s.Thickness);
-                        });
-}
-
-void writeDuctSizes(CTabula* tb, const std::vector<ProjectSettingDuctSize>& sizes) {
-    WriteRecordItemList(tb, Field::DuctSizes, kDuctSizeItemSize, sizes,
-                        [](RecordItemWriter& w, const ProjectSettingDuctSize& s) {
-                            w.Float(0, s.Size);
-                            w.Float(4, s.Thickness);
-                        });
-}
-
 void writeCableTraySizes(CTabula* tb, const std::vector<ProjectSettingDuctSize>& sizes) {
     std::vector<float> values;
     values.reserve(sizes.size());
     for (const ProjectSettingDuctSize& s : sizes) values.push_back(s.Size);
-    WriteRecordFloatList(tb, Field::CableTraySizes, values);
+    WriteRecordFloatList(tb, kCableTraySizesField, values);
 }
 
-void writeCableSpecs(CTabula* tb, const std::vector<ProjectSettingCableSpec>& specs) {
-    WriteRecordItemList(tb, Field::CableSpecs, kCableSpecItemSize, specs,
-                        [](RecordItemWriter& w, const ProjectSettingCableSpec& s) {
-                            w.AnsiText(0, kCableAreaSize, s.area);
-                            w.Int32(50, s.current);
-                            w.Int16(54, static_cast<std::int16_t>(s.temperature));
-                        });
+template <class Layout, class Value, class Add>
+bool readItems(const CTabula* tb, Add add) {
+    std::vector<Value> values;
+    const bool read = ReadRecordItems<Layout>(tb, values) != RecordListRead::NoBuffer;
+    for (const Value& value : values) add(value);
+    return read;
 }
 
 bool readPipeSizes(const CTabula* tb, IProjectSettingSizeModule& target) {
-    return ReadRecordItemList(tb, Field::PipeSizes, kPipeSizeItemSize, [&target](const RecordItemReader& r) {
-               ProjectSettingPipeSize size;
-               size.DN = r.Float(0);
-               size.OD = r.Float(4);
-               size.ID = r.Float(8);
-               size.Thickness = r.Float(12);
-               target.AddPipeSize(size);
-           }) != RecordListRead::NoBuffer;
+    return readItems<PipeSizeRecordItem, ProjectSettingPipeSize>(
+        tb, [&target](const ProjectSettingPipeSize& size) { target.AddPipeSize(size); });
 }
 
 bool readDuctSizes(const CTabula* tb, IProjectSettingSizeModule& target) {
-    return ReadRecordItemList(tb, Field::DuctSizes, kDuctSizeItemSize, [&target](const RecordItemReader& r) {
-               ProjectSettingDuctSize size;
-               size.Size = r.Float(0);
-               size.Thickness = r.Float(4);
-               target.AddDuctSize(size);
-           }) != RecordListRead::NoBuffer;
+    return readItems<DuctSizeRecordItem, ProjectSettingDuctSize>(
+        tb, [&target](const ProjectSettingDuctSize& size) { target.AddDuctSize(size); });
+}
+
+bool readCableSpecs(const CTabula* tb, IProjectSettingSizeModule& target) {
+    return readItems<CableSpecRecordItem, ProjectSettingCableSpec>(
+        tb, [&target](const ProjectSettingCableSpec& spec) { target.AddCableSpecification(spec); });
 }
 
 void readCableTraySizes(const CTabula* tb, IProjectSettingSizeModule& target) {
     std::vector<float> values;
-    ReadRecordFloatList(tb, Field::CableTraySizes, values);
+    ReadRecordFloatList(tb, kCableTraySizesField, values);
     for (float value : values) {
         ProjectSettingDuctSize size;
         size.Size = value;
         target.AddDuctSize(size);
     }
-}
-
-bool readCableSpecs(const CTabula* tb, IProjectSettingSizeModule& target) {
-    return ReadRecordItemList(tb, Field::CableSpecs, kCableSpecItemSize, [&target](const RecordItemReader& r) {
-               ProjectSettingCableSpec spec;
-               spec.area = r.AnsiText(0, kCableAreaSize);
-               spec.current = r.Int32(50);
-               spec.temperature = r.Int16(54);
-               target.AddCableSpecification(spec);
-           }) != RecordListRead::NoBuffer;
 }
 
 bool storesMaterial(DuvoProjectSettingMEPObjectType type) {
@@ -209,13 +166,13 @@ bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeM
         case MEPObjectType_Pipe:
             tb->setDouble(Field::Roughness, sizeModule->GetRoughness());
             tb->setShort(Field::Discipline, toRecordShort(sizeModule->GetDisciplineId()));
-            writePipeSizes(tb, sizeModule->GetPipeSizeList());
+            WriteRecordItems<PipeSizeRecordItem>(tb, sizeModule->GetPipeSizeList());
             break;
         case MEPObjectType_Duct:
             tb->setShort(Field::Discipline, toRecordShort(MEPDiscipline_HVAC));
             tb->setShort(Field::PressureGrade, toRecordShort(sizeModule->GetPressureGrade()));
             tb->setShort(Field::DuctShape, toRecordShort(sizeModule->GetDuctShape()));
-            writeDuctSizes(tb, sizeModule->GetDuctSizeList());
+            WriteRecordItems<DuctSizeRecordItem>(tb, sizeModule->GetDuctSizeList());
             break;
         case MEPObjectType_CableTray:
             tb->setShort(Field::Discipline, toRecordShort(MEPDiscipline_Electrical));
@@ -224,14 +181,14 @@ bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeM
             break;
         case MEPObjectType_Conduit:
             tb->setShort(Field::Discipline, toRecordShort(MEPDiscipline_Electrical));
-            writePipeSizes(tb, sizeModule->GetPipeSizeList());
+            WriteRecordItems<PipeSizeRecordItem>(tb, sizeModule->GetPipeSizeList());
             break;
         case MEPObjectType_Cable:
             tb->setShort(Field::Discipline, toRecordShort(MEPDiscipline_Electrical));
             tb->setWsz(Field::CableSpecTypeName, sizeModule->GetCableSpecTypeName(), -1);
             tb->setShort(Field::EnvironmentTemperature, toRecordShort(sizeModule->GetCableEnvironmentTemperature()));
             tb->setShort(Field::CableMaterial, toRecordShort(sizeModule->GetCableMaterial()));
-            writeCableSpecs(tb, sizeModule->GetCableSpecificationList());
+            WriteRecordItems<CableSpecRecordItem>(tb, sizeModule->GetCableSpecificationList());
             break;
         default:
             break;

@@ -1,4 +1,12 @@
-# The synchronisation half of the record-store utility.
+# The synchronisation half of the record-store utility: the drivers, and the
+# readers and appliers of downloaded change data (one file per table kind).
 set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSync.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/CombinedProductRowReader.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/CombinedProductRowReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncJson.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncSystemTypes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncMaterialSeries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp)
+# Its warnings name one source, as the record store's do.
+set_source_files_properties(${DUVO_SYNC_SOURCES} PROPERTIES
+  COMPILE_DEFINITIONS "TESK_WARN_SOURCE_FILE=L\"MepTabulaSync.cpp\"")
