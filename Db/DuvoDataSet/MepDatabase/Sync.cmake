@@ -6,7 +6,11 @@ set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncJson.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncSystemTypes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncMaterialSeries.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeLists.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeTables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeRename.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMerge.cpp)
 # Its warnings name one source, as the record store's do.
 set_source_files_properties(${DUVO_SYNC_SOURCES} PROPERTIES
   COMPILE_DEFINITIONS "TESK_WARN_SOURCE_FILE=L\"MepTabulaSync.cpp\"")
