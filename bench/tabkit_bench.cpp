@@ -337,9 +337,14 @@ int main(int argc, char** argv) {
     bool allUnder = true;
     for (const char* op : {"Write", "Read"}) {
         for (int n : {1000, 10000}) {
-            const std::string suffix = "/" + std::to_string(n);
-            const double t = reporter.Time(std::string("BM_Tabula") + op + suffix);
-            const double s = reporter.Time(std::string("BM_Sqlite") + op + suffix);
+            // Appended piece by piece: GCC's Release build sees a false overlap in "/" + text.
+            const auto name = [op, n](const char* library) {
+                std::string text(library);
+                text.append(op).append(1, '/').append(std::to_string(n));
+                return text;
+            };
+            const double t = reporter.Time(name("BM_Tabula"));
+            const double s = reporter.Time(name("BM_Sqlite"));
             if (t <= 0 || s <= 0) continue;
             const double ratio = t / s;
             allUnder = allUnder && ratio < 2.0;

@@ -1,25 +1,18 @@
 #include "DuvoCategoryInfoUtilsHandler.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "DuvoCategoryInfoUtils.h"
+#include "tesk/DataFileLocator.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
 namespace {
 
-// The folder of this shared library, so the data is found wherever the host is installed.
-std::filesystem::path LibraryFolder() {
-    static const char anchor = 0;
-    Dl_info info{};
-    if (dladdr(&anchor, &info) == 0 || !info.dli_fname) return {};
-    std::error_code ec;
-    std::filesystem::path file = std::filesystem::absolute(info.dli_fname, ec);
-    return ec ? std::filesystem::path() : file.parent_path();
-}
+// Any address inside this library tells the loader which file it came from, so the
+// data is found wherever the host is installed.
+const char kAnchorOfThisLibrary = 0;
 
 }  // namespace
 
@@ -59,9 +52,8 @@ void DuvoCategoryInfoUtilsHandler::Reset() {
 std::wstring DuvoCategoryInfoUtilsHandler::DefaultDataPath() {
     const char* fromEnv = std::getenv("DUVO_CATEGORY_DATA");
     if (fromEnv && *fromEnv) return tesk::StringUtil::FromUtf8(fromEnv);
-    std::filesystem::path folder = LibraryFolder();
-    if (folder.empty()) return {};
-    return tesk::StringUtil::FromUtf8((folder / "data" / "categories.txt").string());
+    const std::filesystem::path file = tesk::DataFileLocator::Locate(&kAnchorOfThisLibrary, "categories.txt");
+    return file.empty() ? std::wstring() : tesk::StringUtil::FromUtf8(file.string());
 }
 
 }  // namespace duvo

@@ -21,7 +21,8 @@ public:
     static bool Load(const std::wstring& path);
     // Forgets the data; the next GetUtils reads the default file again.
     static void Reset();
-    // DUVO_CATEGORY_DATA when set, else data/categories.txt beside this library.
+    // DUVO_CATEGORY_DATA when set, else data/categories.txt beside this library
+    // (or, installed, in the project's data folder).
     static std::wstring DefaultDataPath();
 
     DuvoCategoryInfoUtilsHandler(const DuvoCategoryInfoUtilsHandler&) = delete;

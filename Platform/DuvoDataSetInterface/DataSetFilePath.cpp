@@ -1,11 +1,10 @@
 #include "DataSetFilePath.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tesk/DataFileLocator.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
@@ -18,14 +17,8 @@ std::wstring ResolveDefinitionFilePath() {
     if (const char* fromEnv = std::getenv("DUVO_DDT_PATH"); fromEnv && *fromEnv) {
         return tesk::StringUtil::FromUtf8(fromEnv);
     }
-    Dl_info info{};
-    if (dladdr(&kAnchorOfThisLibrary, &info) != 0 && info.dli_fname) {
-        std::error_code ec;
-        std::filesystem::path library = std::filesystem::absolute(info.dli_fname, ec);
-        if (ec) library = info.dli_fname;
-        const std::filesystem::path file = (library.parent_path() / "data" / "MepDataSet.ddt").lexically_normal();
-        return tesk::StringUtil::FromUtf8(file.string());
-    }
+    const std::filesystem::path file = tesk::DataFileLocator::Locate(&kAnchorOfThisLibrary, "MepDataSet.ddt");
+    if (!file.empty()) return tesk::StringUtil::FromUtf8(file.string());
     // Without a library path the file is looked for relative to the working folder.
     return L"data/MepDataSet.ddt";
 }

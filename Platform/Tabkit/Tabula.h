@@ -13,8 +13,9 @@
 //           block SIZE (one fixed binary block of SIZE bytes).
 //
 // Sessions: one open CTabula is one transaction, committed by closeDatabase()
-// (or by destruction of an open CTabula); a killed process leaves the last
-// committed state. lockForRead() is shared and lockForUpdate() exclusive
+// and rolled back by abandon(). An open CTabula destroyed without either rolls
+// back, as a killed process would: a killed process leaves the last committed
+// state. lockForRead() is shared and lockForUpdate() exclusive
 // between processes and between threads; a lock is waited for at most
 // lockTimeout() milliseconds, then the call answers false (TB_ERR_LOCK_TIMEOUT).
 // A session that creates a new file holds the exclusive lock from the open on.
@@ -24,9 +25,12 @@
 // while the first is open joins the first one's connection and transaction: it
 // sees the first one's uncommitted records, its lock calls succeed at once when
 // the transaction already holds that lock (a reader inside a writer), a writer
-// inside a reader upgrades the shared transaction (waiting as for any lock),
-// and its closeDatabase() commits nothing; the commit comes with the close of
-// the last session of the thread on that file.
+// inside a reader upgrades the shared transaction in place (waiting as for any
+// lock; on a time-out the transaction goes on reading), and its closeDatabase()
+// commits nothing; the commit comes with the close of the last session of the
+// thread on that file. abandon() in a joined session rolls the whole shared
+// transaction back at once: the other sessions' calls fail from then on
+// (TB_ERR_ABANDONED) and the outermost closeDatabase() answers false.
 //
 // Operations answer bool (true: done) unless said; they raise no exception of
 // their own.
@@ -157,7 +161,8 @@ enum TabulaError : int {
     TB_ERR_INVALID_ARGUMENT = 17,
     TB_ERR_READ_ONLY = 18,  // file is write-protected
     TB_ERR_INTERNAL = 19,
-    TB_ERR_CHANGED = 20  // the original changed since its copy was taken
+    TB_ERR_ABANDONED = 20,  // a session of the shared transaction was abandoned
+    TB_ERR_CHANGED = 21     // the original changed since its copy was taken
 };
 
 // A copy of a record file (CTabula::copyRecordFile) and the original's change
@@ -171,7 +176,7 @@ struct RecordFileCopy {
 class TABKIT_API CTabula {
 public:
     CTabula();
-    ~CTabula();  // closes (and so commits) an open session
+    ~CTabula();  // abandons an open session: nothing it wrote stays
     CTabula(const CTabula&) = delete;
     CTabula& operator=(const CTabula&) = delete;
 
@@ -184,6 +189,9 @@ public:
     bool openDatabase(const wchar_t* definitionPath, const wchar_t* recordPath, bool create);
     bool openDatabase(const std::wstring& definitionPath, const std::wstring& recordPath, bool create);
     bool closeDatabase();  // commits; false when the commit failed (then nothing was stored)
+    // Closes without committing: nothing the session (and any session joined
+    // with it) wrote stays. False only when no session was open.
+    bool abandon();
     bool isOpen() const;
     bool lockForRead();
     bool lockForUpdate();

@@ -15,32 +15,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "Tabula.h"
+#include "TabulaConnection.h"
 #include "TabulaInternal.h"
 
 namespace {
 
-constexpr std::uint32_t kRecordFileApplicationId = 0x54424B31;  // "TBK1", as the record files carry it
+using tabkit::mapSqlite;
 
 int errorOf(int rc) {
-    switch (rc & 0xFF) {
-        case SQLITE_OK:
-        case SQLITE_DONE:
-            return TB_OK;
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return TB_ERR_LOCK_TIMEOUT;
-        case SQLITE_READONLY:
-            return TB_ERR_READ_ONLY;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return TB_ERR_CORRUPT;
-        default:
-            return TB_ERR_IO;
-    }
+    const int error = mapSqlite(rc);
+    return error == TB_ERR_INTERNAL || error == TB_ERR_RECORD_EXISTS ? TB_ERR_IO : error;
 }
 
 struct Connection {
@@ -58,23 +45,6 @@ std::string narrow(const std::wstring& path) {
     return tabkit::toUtf8(path);
 }
 
-// Reads bytes of the main file through the connection's own handle: a second
-// descriptor, once closed, would drop this process's locks on the file.
-// A file shorter than a header is no record file.
-int readHeader(sqlite3* db, unsigned char (&header)[100]) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
-        return TB_ERR_IO;
-    const int rc = file->pMethods->xRead(file, header, static_cast<int>(sizeof header), 0);
-    if (rc == SQLITE_IOERR_SHORT_READ) return TB_ERR_NOT_A_RECORD_FILE;
-    return rc == SQLITE_OK ? TB_OK : TB_ERR_IO;
-}
-
-std::uint32_t bigEndian(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
 // Opens an existing record file for reading and writing; nothing of a file
 // that is not ours reaches SQLite's pager.
 int openRecordFile(const std::wstring& path, Connection& connection) {
@@ -84,11 +54,9 @@ int openRecordFile(const std::wstring& path, Connection& connection) {
     if (!S_ISREG(st.st_mode) || st.st_size == 0) return TB_ERR_NOT_A_RECORD_FILE;
     const int rc = sqlite3_open_v2(file.c_str(), &connection.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return errorOf(rc);
-    unsigned char header[100] = {};
-    const int read = readHeader(connection.db, header);
-    if (read != TB_OK) return read;
-    if (std::memcmp(header, "SQLite format 3", 16) != 0 || bigEndian(header + 68) != kRecordFileApplicationId)
-        return TB_ERR_NOT_A_RECORD_FILE;
+    bool walMode = false;
+    const int header = tabkit::checkHeader(connection.db, walMode);
+    if (header != TB_OK) return header;
     sqlite3_busy_timeout(connection.db, CTabula::lockTimeout());
     return TB_OK;
 }
@@ -103,10 +71,11 @@ int readChangeCounter(const Connection& connection, std::uint32_t& counter) {
     sqlite3_finalize(statement);
     if (rc == SQLITE_DONE) return TB_ERR_NOT_A_RECORD_FILE;
     if (rc != SQLITE_ROW) return (rc & 0xFF) == SQLITE_ERROR ? TB_ERR_NOT_A_RECORD_FILE : errorOf(rc);
-    unsigned char header[100] = {};
-    const int read = readHeader(connection.db, header);
-    if (read != TB_OK) return read;
-    counter = bigEndian(header + 24);
+    sqlite3_file* file = tabkit::mainFile(connection.db);
+    unsigned char bytes[4] = {};
+    if (!file || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK) return TB_ERR_IO;
+    counter = (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
+              (static_cast<std::uint32_t>(bytes[2]) << 8) | bytes[3];
     return TB_OK;
 }
 

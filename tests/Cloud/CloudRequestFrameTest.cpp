@@ -1,6 +1,7 @@
 // The shared request procedure: success rule, headers, credentials, failures.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <locale>
 
@@ -238,14 +239,28 @@ TEST_F(CloudClientTest, LineBreaksInCredentialsRefuseTheRequest) {
     EXPECT_EQ(m_server.RequestCount(), 0u);
 }
 
-TEST_F(CloudClientTest, ServerSlowerThanTheTimeOutFailsInBoundedTime) {
+// The reads that carry the host's time-out (one second here) give up on a
+// server that answers only after a minute, long before the library's own 30 s.
+TEST_F(CloudClientTest, ReadsWithTheHostTimeOutGiveUpInItsTime) {
     Configure(m_server.WideBaseUrl(), 1);
-    m_server.Enqueue(ScriptedResponse::Json(Envelope("10000", "{}")).Delayed(5s));
     web::json::value data;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Client().GetCloudData(L"proj-1", 0, data));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_TRUE(data.is_null());
+    struct Read {
+        const char* name;
+        std::function<bool()> call;
+    };
+    const Read reads[] = {
+        {"change data", [&] { return Client().GetCloudData(L"proj-1", 0, data); }},
+        {"work units", [&] { return Client().GetCloudSystemChangeData(L"ds-1", data); }},
+        {"template", [&] { return Client().ApplyDefaultProjectSettingTemplate(L"proj-1"); }},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        m_server.Enqueue(ScriptedResponse::Json(Envelope("10000", "{}")).Delayed(60s));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(read.call());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        EXPECT_TRUE(data.is_null());
+    }
 }
 
 TEST_F(CloudClientTest, DroppedConnectionFailsAndTheNextRequestWorks) {
@@ -262,27 +277,52 @@ TEST_F(CloudClientTest, DroppedConnectionFailsAndTheNextRequestWorks) {
     EXPECT_TRUE(Client().GetCloudData(L"proj-1", 0, data));
 }
 
-// Reads fail silently on an address they cannot use; a send reports it like an
-// error on the way.
-TEST_F(CloudClientTest, UnusableAddressFailsWithoutARequest) {
-    const wchar_t* hosts[] = {L"", L"not a url", L"ftp://127.0.0.1/", L"http://", L"127.0.0.1:1"};
+// An address no request can use: every read fails with one debug warning of
+// its own, a send reports it like an error on the way (its one warning and the
+// log line), and nothing reaches the server.
+TEST_F(CloudClientTest, UnusableAddressFailsWithoutARequestAndWarnsOncePerCall) {
+    const wchar_t* hosts[] = {L"",
+                              L"not a url",
+                              L"ftp://127.0.0.1/",
+                              L"http://",
+                              L"127.0.0.1:1",
+                              L"http://127.0.0.1:1/\r\nX-Injected: 1",
+                              L"http://127.0.0.1:1\n"};
+    struct Read {
+        const wchar_t* function;
+        std::function<bool()> call;
+    };
+    web::json::value data = web::json::value::string("kept");
+    int version = 5;
+    std::wstring rowKey;
+    const Read reads[] = {
+        {L"duvo::DuvoProjectSettingHttpUtility::GetVersion", [&] { return Client().GetVersion(L"proj-1", version); }},
+        {L"duvo::DuvoProjectSettingHttpUtility::GetCloudData",
+         [&] { return Client().GetCloudData(L"proj-1", 0, data); }},
+        {L"duvo::DuvoProjectSettingHttpUtility::GetCloudSystemChangeData",
+         [&] { return Client().GetCloudSystemChangeData(L"ds-1", data); }},
+        {L"duvo::DuvoProjectSettingHttpUtility::ApplyDefaultProjectSettingTemplate",
+         [&] { return Client().ApplyDefaultProjectSettingTemplate(L"proj-1"); }},
+        {L"duvo::DuvoProjectSettingHttpUtility::GetProjectTemplateRowKey",
+         [&] { return Client().GetProjectTemplateRowKey(L"proj-1", rowKey); }},
+    };
     for (const wchar_t* host : hosts) {
         SCOPED_TRACE(tesk::StringUtil::ToUtf8(host));
         Configure(host, 5);
-        m_recording.Clear();
-        int version = 5;
-        EXPECT_FALSE(Client().GetVersion(L"proj-1", version));
+        for (const Read& read : reads) {
+            SCOPED_TRACE(tesk::StringUtil::ToUtf8(read.function));
+            m_recording.Clear();
+            EXPECT_FALSE(read.call());
+            const auto warnings = m_recording.Warnings();
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].function, read.function);
+            EXPECT_EQ(warnings[0].message, host[0] ? L"服务器地址无效" : L"服务器地址为空");
+            EXPECT_TRUE(m_recording.LogLines().empty());
+        }
         EXPECT_EQ(version, 0);
-        web::json::value data = web::json::value::string("kept");
-        EXPECT_FALSE(Client().GetCloudData(L"proj-1", 0, data));
-        EXPECT_FALSE(Client().GetCloudSystemChangeData(L"ds-1", data));
         EXPECT_EQ(data.as_string(), "kept");
-        EXPECT_FALSE(Client().ApplyDefaultProjectSettingTemplate(L"proj-1"));
-        std::wstring rowKey;
-        EXPECT_FALSE(Client().GetProjectTemplateRowKey(L"proj-1", rowKey));
-        EXPECT_TRUE(m_recording.Warnings().empty());
-        EXPECT_TRUE(m_recording.LogLines().empty());
 
+        m_recording.Clear();
         CloudRequest send = SendRequest(L"/api/EditList", {L"proj-1", L"PipeType"});
         send.host = host;
         EXPECT_FALSE(Client().RunRequest(send));

@@ -1,9 +1,11 @@
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -220,10 +222,11 @@ TEST(HostEnumerations, HaveTheirFixedValues) {
     EXPECT_EQ(CompareVersion_Undecided, -1);
     EXPECT_EQ(CompareVersion_MergeDue, 3);
     EXPECT_EQ(CompareVersion_CloudNotInitialised, 4);
-    // Values read from records are 32-bit and need not be named.
-    static_assert(sizeof(FittingPartType) == 4 && sizeof(MEPSystemClassification) == 4);
-    const auto unnamed = static_cast<RoutingPreferenceRuleGroupType>(25);
-    EXPECT_EQ(static_cast<int>(unnamed), 25);
+    // Values read from records are 32-bit and need not be named: a fixed 32-bit
+    // underlying type makes every such value one of the enumeration's own.
+    static_assert(std::is_same_v<std::underlying_type_t<FittingPartType>, std::int32_t>);
+    static_assert(std::is_same_v<std::underlying_type_t<MEPSystemClassification>, std::int32_t>);
+    static_assert(std::is_same_v<std::underlying_type_t<RoutingPreferenceRuleGroupType>, std::int32_t>);
 }
 
 }  // namespace

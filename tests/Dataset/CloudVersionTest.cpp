@@ -51,6 +51,9 @@ TEST_F(CloudVersionTest, DecidesTheDueStepFromCloudVersionLocalVersionAndLocalCh
     const Case cases[] = {
         {"7", 0, false, CompareVersion_DownloadDue, false},
         {"7", 0, true, CompareVersion_DownloadDue, false},
+        // Every project right after its first upload: cloud version 1, none stored here.
+        {"1", 0, false, CompareVersion_DownloadDue, false},
+        {"1", 0, true, CompareVersion_DownloadDue, false},
         {"-1", 3, false, CompareVersion_CloudNotInitialised, false},
         {"-1", 0, true, CompareVersion_CloudNotInitialised, false},
         {"0", 3, false, CompareVersion_Undecided, true},  // a version of 0 is a failure (-2)

@@ -93,6 +93,16 @@ TEST_F(DatasetForwardersTest, FittingComponentIdsAreReplacedInTheDatasetFile) {
     EXPECT_TRUE(m_dataset->ReplaceFittingComponentId({{L"A", L"B"}}));
     // The replacement stamps the header of the file it changed.
     EXPECT_FALSE(m_dataset->GetLastUpdateTimePointString().empty());
+    // The map goes over old to new: the fitting now names "B".
+    CTabula tb;
+    ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, false, false));
+    ASSERT_TRUE(tb.fetchFirstMember("COS"));
+    CByteBuffer items;
+    ASSERT_TRUE(tb.getBinaryArray(1611, items));
+    ASSERT_EQ(items.dataLen(), 106);
+    constexpr int kComponentIdOffset = 58;
+    EXPECT_STREQ(reinterpret_cast<const char*>(items.data() + kComponentIdOffset), "B");
+    EXPECT_TRUE(tb.closeDatabase());
 }
 
 TEST_F(DatasetForwardersTest, VersionComparisonHandsBackBothVersions) {

@@ -80,7 +80,8 @@ TEST(BalancingMethod, CopiesAndMovesCarryEveryFieldAndTheId) {
     }
     {
         SCOPED_TRACE("move construction");
-        DataSetBalancingMethod moved(FilledMethod());
+        DataSetBalancingMethod temp = FilledMethod();
+        DataSetBalancingMethod moved(std::move(temp));
         ExpectFilled(moved);
     }
     {

@@ -52,26 +52,38 @@ TEST(InsulationSerie, AccessorsStoreTheirValues) {
     EXPECT_EQ(serie.GetRectMaxSizes(), (Sizes{{800, 400, 40}}));
 }
 
+void ExpectSameValues(const DataSetInsulationSerie& actual, const DataSetInsulationSerie& expected) {
+    EXPECT_EQ(actual.GetCode(), expected.GetCode());
+    EXPECT_EQ(actual.GetDescription(), expected.GetDescription());
+    EXPECT_EQ(actual.GetThermalConductivity(), expected.GetThermalConductivity());
+    EXPECT_EQ(actual.GetInsulationType(), expected.GetInsulationType());
+    EXPECT_EQ(actual.GetDisciplineId(), expected.GetDisciplineId());
+    EXPECT_EQ(actual.GetCircularMaxSizes(), expected.GetCircularMaxSizes());
+    EXPECT_EQ(actual.GetRectMaxSizes(), expected.GetRectMaxSizes());
+}
+
 TEST(InsulationSerie, CopyKeepsIdAndCloneGivesANewOne) {
     const DataSetInsulationSerie source = FilledSerie();
-
-    DataSetInsulationSerie copy(source);
-    EXPECT_EQ(copy.GetId(), source.GetId());
-    DataSetInsulationSerie assigned;
-    assigned = source;
-    EXPECT_EQ(assigned.GetId(), source.GetId());
-    EXPECT_EQ(assigned.GetRectMaxSizes(), source.GetRectMaxSizes());
-
-    DataSetInsulationSerie clone = source.Clone();
-    EXPECT_NE(clone.GetId(), source.GetId());
-    EXPECT_TRUE(test::IsLowerCaseId(clone.GetId()));
-    EXPECT_EQ(clone.GetCode(), source.GetCode());
-    EXPECT_EQ(clone.GetDescription(), source.GetDescription());
-    EXPECT_EQ(clone.GetThermalConductivity(), source.GetThermalConductivity());
-    EXPECT_EQ(clone.GetInsulationType(), source.GetInsulationType());
-    EXPECT_EQ(clone.GetDisciplineId(), source.GetDisciplineId());
-    EXPECT_EQ(clone.GetCircularMaxSizes(), source.GetCircularMaxSizes());
-    EXPECT_EQ(clone.GetRectMaxSizes(), source.GetRectMaxSizes());
+    {
+        SCOPED_TRACE("copy construction");
+        DataSetInsulationSerie copy(source);
+        EXPECT_EQ(copy.GetId(), source.GetId());
+        ExpectSameValues(copy, source);
+    }
+    {
+        SCOPED_TRACE("copy assignment");
+        DataSetInsulationSerie assigned;
+        assigned = source;
+        EXPECT_EQ(assigned.GetId(), source.GetId());
+        ExpectSameValues(assigned, source);
+    }
+    {
+        SCOPED_TRACE("clone");
+        DataSetInsulationSerie clone = source.Clone();
+        EXPECT_NE(clone.GetId(), source.GetId());
+        EXPECT_TRUE(test::IsLowerCaseId(clone.GetId()));
+        ExpectSameValues(clone, source);
+    }
 }
 
 TEST(InsulationSerie, HeldThroughItsInterfaceInAVector) {

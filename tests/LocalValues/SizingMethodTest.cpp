@@ -52,26 +52,38 @@ TEST(SizingMethod, AccessorsStoreTheirValues) {
     EXPECT_EQ(method.GetDimensionMethods(), (Items{{3, 1.5f, 2.5f}, {4, 0.5f, 8.0f}}));
 }
 
+void ExpectSameValues(const DataSetSizingMethod& actual, const DataSetSizingMethod& expected) {
+    EXPECT_EQ(actual.GetCode(), expected.GetCode());
+    EXPECT_EQ(actual.GetDesc(), expected.GetDesc());
+    EXPECT_EQ(actual.GetKeepConnectTerminalSize(), expected.GetKeepConnectTerminalSize());
+    EXPECT_EQ(actual.GetUseStaticRegain(), expected.GetUseStaticRegain());
+    EXPECT_EQ(actual.GetMinWPerHRatio(), expected.GetMinWPerHRatio());
+    EXPECT_EQ(actual.GetMethodType(), expected.GetMethodType());
+    EXPECT_EQ(actual.GetDimensionMethods(), expected.GetDimensionMethods());
+}
+
 TEST(SizingMethod, CopyKeepsIdAndCloneGivesALowerCaseOne) {
     const DataSetSizingMethod source = FilledMethod();
-
-    DataSetSizingMethod copy(source);
-    EXPECT_EQ(copy.GetId(), source.GetId());
-    DataSetSizingMethod assigned;
-    assigned = source;
-    EXPECT_EQ(assigned.GetId(), source.GetId());
-    EXPECT_EQ(assigned.GetDimensionMethods(), source.GetDimensionMethods());
-
-    DataSetSizingMethod clone = source.Clone();
-    EXPECT_NE(clone.GetId(), source.GetId());
-    EXPECT_TRUE(test::IsLowerCaseId(clone.GetId()));
-    EXPECT_EQ(clone.GetCode(), source.GetCode());
-    EXPECT_EQ(clone.GetDesc(), source.GetDesc());
-    EXPECT_EQ(clone.GetKeepConnectTerminalSize(), source.GetKeepConnectTerminalSize());
-    EXPECT_EQ(clone.GetUseStaticRegain(), source.GetUseStaticRegain());
-    EXPECT_EQ(clone.GetMinWPerHRatio(), source.GetMinWPerHRatio());
-    EXPECT_EQ(clone.GetMethodType(), source.GetMethodType());
-    EXPECT_EQ(clone.GetDimensionMethods(), source.GetDimensionMethods());
+    {
+        SCOPED_TRACE("copy construction");
+        DataSetSizingMethod copy(source);
+        EXPECT_EQ(copy.GetId(), source.GetId());
+        ExpectSameValues(copy, source);
+    }
+    {
+        SCOPED_TRACE("copy assignment");
+        DataSetSizingMethod assigned;
+        assigned = source;
+        EXPECT_EQ(assigned.GetId(), source.GetId());
+        ExpectSameValues(assigned, source);
+    }
+    {
+        SCOPED_TRACE("clone");
+        DataSetSizingMethod clone = source.Clone();
+        EXPECT_NE(clone.GetId(), source.GetId());
+        EXPECT_TRUE(test::IsLowerCaseId(clone.GetId()));
+        ExpectSameValues(clone, source);
+    }
 }
 
 TEST(SizingMethod, DimensionMethodsAreDeletedByRowOrAllAtOnce) {

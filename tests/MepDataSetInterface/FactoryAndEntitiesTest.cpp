@@ -161,6 +161,9 @@ TEST(Material, CopyConstructionAndAssignmentKeepTheId) {
     assigned = material;
     EXPECT_EQ(assigned.GetId(), material.GetId());
     EXPECT_EQ(assigned.GetName(), L"Steel");
+    EXPECT_EQ(assigned.GetMEPType(), MEPObjectType_Duct);
+    EXPECT_EQ(assigned.GetDisciplineId(), MEPDiscipline_HVAC);
+    EXPECT_EQ(assigned.GetCreateTime(), -7);
 }
 
 TEST(Material, SettersChangeOnlyTheirField) {

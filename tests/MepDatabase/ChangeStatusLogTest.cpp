@@ -186,4 +186,52 @@ TEST_F(ChangeStatusLogTest, FailuresAreReported) {
     EXPECT_FALSE(MepTabulaUtil::WriteLocalChangeStatus(m_data, L"", "SYS", L"s1", 1, 1, 2));
 }
 
+// A note that fails half way leaves the log as it was: no record without its
+// status (which would count as a local change) and no status without its type.
+TEST_F(ChangeStatusLogTest, AFailedNoteChangesNothingInTheLog) {
+    struct Case {
+        const char* name;
+        const char* definition;       // the log's classes, each lacking one field the note sets
+        std::optional<short> seeded;  // status of an existing "SYS"/"s1" entry
+        int status;                   // the note
+    };
+    const Case cases[] = {
+        {"new entry without a status field", "class SYS\nfield 1104 short\nfield 1181 short\n", std::nullopt, 1},
+        {"removal without a type field", "class SYS\nfield 1109 short\nfield 1181 short\n", short{2}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::wstring ddt = test::WriteTextFile(dir, "log.ddt", c.definition);
+        const std::wstring data = dir.WFile("settings.db");
+        const std::wstring log = dir.WFile("settings_Status.db");
+        if (c.seeded) {
+            CTabula tb;
+            ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(log, ddt, &tb, true, true));
+            ASSERT_TRUE(tb.createRec("SYS", L"s1"));
+            ASSERT_TRUE(tb.setShort(1109, *c.seeded));
+            ASSERT_TRUE(tb.closeDatabase());
+        }
+        EXPECT_FALSE(MepTabulaUtil::WriteLocalChangeStatus(data, ddt, "SYS", L"s1", c.status, 1, 2));
+        CTabula tb;
+        long count = 0;
+        if (c.seeded) {
+            ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(log, ddt, &tb, false, false));
+            ASSERT_TRUE(tb.getNmbOfRecs(count));
+            EXPECT_EQ(count, 1);
+            ASSERT_TRUE(tb.fetchEqualRec("SYS", L"s1"));
+            short status = 0;
+            EXPECT_TRUE(tb.getShort(1109, status));
+            EXPECT_EQ(status, *c.seeded);
+            EXPECT_TRUE(tb.closeDatabase());
+        } else {
+            // Nothing was ever stored: no log, so no local change.
+            EXPECT_FALSE(std::filesystem::exists(dir.File("settings_Status.db")));
+            bool changes = true;
+            MepTabulaUtil::GetLocalVersion(data, ddt, changes);
+            EXPECT_FALSE(changes);
+        }
+    }
+}
+
 }  // namespace

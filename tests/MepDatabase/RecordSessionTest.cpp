@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FileHeader.h"
+#include "LockTimeoutGuard.h"
 #include "MepTabulaUtil.h"
 #include "RecordStoreFixture.h"
 #include "Recorders.h"
@@ -13,19 +14,7 @@ namespace {
 
 using namespace duvo;
 
-// Sets the process-wide lock wait for one test.
-class LockTimeout {
-public:
-    explicit LockTimeout(int milliseconds) : m_previous(CTabula::lockTimeout()) {
-        CTabula::setLockTimeout(milliseconds);
-    }
-    ~LockTimeout() { CTabula::setLockTimeout(m_previous); }
-    LockTimeout(const LockTimeout&) = delete;
-    LockTimeout& operator=(const LockTimeout&) = delete;
-
-private:
-    int m_previous;
-};
+using LockTimeout = test::LockTimeoutGuard;
 
 class RecordSessionTest : public ::testing::Test {
 protected:
@@ -87,10 +76,24 @@ TEST_F(RecordSessionTest, LockThatCannotBeTakenLeavesTheFileClosed) {
     EXPECT_TRUE(MepTabulaUtil::OpenTabulaSession(m_data, m_ddt, &tb, false, false));
 }
 
+// One instance for the whole process: threads reaching it first at the same
+// time get the same one, and what one thread notes another one reads.
 TEST_F(RecordSessionTest, InstanceIsProcessWide) {
-    EXPECT_EQ(&MepTabulaUtil::Get(), &MepTabulaUtil::Get());
-    MepTabulaUtil::Get().m_recoverSystemTypeRecordIds.push_back(L"s1");
-    EXPECT_EQ(MepTabulaUtil::Get().m_recoverSystemTypeRecordIds.back(), L"s1");
+    std::vector<std::future<MepTabulaUtil*>> firstUses;
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    for (int i = 0; i < 8; ++i) {
+        firstUses.push_back(std::async(std::launch::async, [start] {
+            start.wait();
+            return &MepTabulaUtil::Get();
+        }));
+    }
+    go.set_value();
+    MepTabulaUtil* const mine = &MepTabulaUtil::Get();
+    for (auto& use : firstUses) EXPECT_EQ(use.get(), mine);
+
+    std::thread([] { MepTabulaUtil::Get().m_recoverSystemTypeRecordIds.push_back(L"s1"); }).join();
+    EXPECT_EQ(MepTabulaUtil::Get().m_recoverSystemTypeRecordIds, std::vector<std::wstring>{L"s1"});
     MepTabulaUtil::Get().m_recoverSystemTypeRecordIds.clear();
 }
 

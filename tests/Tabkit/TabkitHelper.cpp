@@ -1,6 +1,10 @@
 // Helper process of the Tabkit tests: holds locks, tries locks, and writes
 // records until it is killed.
 //   hold  DEF FILE read|update MS     take the lock, print LOCKED, hold it MS ms, close
+//   holdon DEF FILE read|update       take the lock, print LOCKED, hold it until a line
+//                                     (or the end) comes on standard input, close
+//   overwrite DEF FILE                print OPENED, wait for the update lock, set Count of
+//                                     "a" to 100, delete "b", close, print DONE
 //   try   DEF FILE read|update MS     wait at most MS ms for the lock; print OK or FAIL code
 //   hang  DEF FILE N                  update session writing N records, print WRITTEN, wait to be killed
 //   count DEF FILE                    print the number of records under a read lock
@@ -49,6 +53,31 @@ int main(int argc, char** argv) {
         const bool closed = tb.closeDatabase();
         say(closed ? "CLOSED" : "CLOSEFAIL");
         return closed ? 0 : 3;
+    }
+    if (cmd == "holdon" && argc == 5) {
+        const bool update = std::string(argv[4]) == "update";
+        if (!tb.openDatabase(def, file, false) || !(update ? tb.lockForUpdate() : tb.lockForRead())) {
+            say("FAIL " + std::to_string(tb.getLastError()));
+            return 2;
+        }
+        say("LOCKED");
+        char line[64];
+        (void)std::fgets(line, sizeof line, stdin);
+        const bool closed = tb.closeDatabase();
+        say(closed ? "CLOSED" : "CLOSEFAIL");
+        return closed ? 0 : 3;
+    }
+    if (cmd == "overwrite" && argc == 4) {
+        CTabula::setLockTimeout(120000);
+        if (!tb.openDatabase(def, file, false)) {
+            say("FAIL " + std::to_string(tb.getLastError()));
+            return 2;
+        }
+        say("OPENED");
+        const bool done = tb.lockForUpdate() && tb.fetchEqualRec("AAA", L"a") && tb.setLong(1200, 100) &&
+                          tb.saveRec() && tb.deleteRec("AAA", L"b") && tb.closeDatabase();
+        say(done ? "DONE" : "FAIL " + std::to_string(tb.getLastError()));
+        return done ? 0 : 2;
     }
     if (cmd == "try" && argc == 6) {
         const bool update = std::string(argv[4]) == "update";

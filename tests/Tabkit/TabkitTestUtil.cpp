@@ -79,8 +79,10 @@ bool openLocked(CTabula& tb, const Fixture& fx, const std::wstring& file, bool u
 }
 
 Helper::Helper(const std::vector<std::string>& args) {
+    ::signal(SIGPIPE, SIG_IGN);  // a helper that died must not take the test with it
     int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    int ins[2];
+    if (pipe(fds) != 0 || pipe(ins) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> all;
     all.push_back(TABKIT_HELPER);
     all.insert(all.end(), args.begin(), args.end());
@@ -91,21 +93,37 @@ Helper::Helper(const std::vector<std::string>& args) {
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
+        dup2(ins[0], STDIN_FILENO);
         close(fds[0]);
         close(fds[1]);
+        close(ins[0]);
+        close(ins[1]);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
+    close(ins[0]);
     m_out = fds[0];
+    m_in = ins[1];
+}
+
+void Helper::send(const std::string& text) {
+    const std::string l = text + "\n";
+    if (m_in >= 0 && write(m_in, l.data(), l.size()) < 0) {
+        close(m_in);
+        m_in = -1;
+    }
 }
 
 Helper::~Helper() {
+    if (m_in >= 0) close(m_in);
+    m_in = -1;
     if (!m_reaped && m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         wait();
     }
     if (m_out >= 0) close(m_out);
+    if (m_in >= 0) close(m_in);
 }
 
 std::string Helper::line(std::chrono::milliseconds waitFor) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LockTimeoutGuard.h"
 #include "Tabula.h"
 #include "TempDir.h"
 
@@ -56,7 +57,10 @@ std::string narrow(const std::wstring& w);
 // Opens and takes a lock; false when either fails.
 bool openLocked(CTabula& tb, const Fixture& fx, const std::wstring& file, bool update, bool create);
 
-// A child process running the helper program; its standard output is read line by line.
+using duvo::test::LockTimeoutGuard;
+
+// A child process running the helper program; its standard output is read
+// line by line, its standard input is ours to write.
 class Helper {
 public:
     explicit Helper(const std::vector<std::string>& args);
@@ -65,13 +69,15 @@ public:
     Helper& operator=(const Helper&) = delete;
     // Next output line, or "" when none came within the time.
     std::string line(std::chrono::milliseconds wait = std::chrono::seconds(20));
-    int wait();  // exit status (or 128 + signal)
+    void send(const std::string& line);  // one line to the helper's standard input
+    int wait();                          // exit status (or 128 + signal)
     void kill9();
     pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     std::string m_buffer;
     bool m_reaped = false;
     int m_status = -1;

@@ -181,6 +181,7 @@ TEST(TabulaFiles, ADamagedRecordFailsCleanly) {
             ASSERT_TRUE(tb.setLong(F_LONG, i));
             ASSERT_TRUE(tb.saveRec());
         }
+        ASSERT_TRUE(tb.closeDatabase());
     }
     // Damage the middle record's field blob behind the library's back.
     sqlite3* db = nullptr;
@@ -277,7 +278,7 @@ TEST(TabulaFiles, RandomDamageOverARealFileFailsCleanly) {
     }
     const std::string pristine = readAll(original);
     ASSERT_GT(pristine.size(), 8192u);
-    CTabula::setLockTimeout(100);
+    LockTimeoutGuard timeout(100);
     std::mt19937 rng(12345);
     int opened = 0, refused = 0;
     for (int round = 0; round < 120; ++round) {
@@ -314,9 +315,10 @@ TEST(TabulaFiles, RandomDamageOverARealFileFailsCleanly) {
         }
         w.closeDatabase();
     }
-    CTabula::setLockTimeout(5000);
-    // The header's first bytes carry our marker; some rounds must hit it.
-    EXPECT_GT(opened + refused, 0);
+    // The header's first bytes carry our marker: some rounds hit it and are
+    // refused, the others open and are read and written without a crash.
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
     // Damage to the marker itself is refused without a write.
     std::string bytes = pristine;
     bytes[68] ^= 0x55;

@@ -94,7 +94,7 @@ TEST(TabulaRecords, DeleteRemovesTheRecord) {
     EXPECT_EQ(n, 0);
 }
 
-TEST(TabulaRecords, CloseCommitsAndDestructionOfAnOpenSessionCommitsToo) {
+TEST(TabulaRecords, CloseCommitsAndDestructionOfAnOpenSessionRollsBack) {
     Fixture fx;
     const std::wstring file = fx.file("r.db");
     {
@@ -108,7 +108,7 @@ TEST(TabulaRecords, CloseCommitsAndDestructionOfAnOpenSessionCommitsToo) {
     {
         CTabula tb;
         ASSERT_TRUE(openLocked(tb, fx, file, true, false));
-        addRecord(tb, "AAA", L"b", L"kept by destruction");
+        addRecord(tb, "AAA", L"b", L"lost with the session");
     }
     {
         // No lock taken: still one transaction, committed at close.
@@ -117,18 +117,19 @@ TEST(TabulaRecords, CloseCommitsAndDestructionOfAnOpenSessionCommitsToo) {
         ASSERT_TRUE(tb.createRec("000", "FileHeader"));
         ASSERT_TRUE(tb.setLong(F_LONG, 5));
         ASSERT_TRUE(tb.saveRec());
+        ASSERT_TRUE(tb.closeDatabase());
     }
     CTabula tb;
     ASSERT_TRUE(openLocked(tb, fx, file, false, false));
     EXPECT_TRUE(tb.existRec("AAA", L"a"));
-    EXPECT_TRUE(tb.existRec("AAA", L"b"));
+    EXPECT_FALSE(tb.existRec("AAA", L"b"));
     EXPECT_TRUE(tb.existRec("000", L"FileHeader"));
 }
 
 TEST(TabulaRecords, NestedSessionOfTheSameThreadSharesTheOpenTransaction) {
     Fixture fx;
     const std::wstring file = fx.file("nested.db");
-    CTabula::setLockTimeout(300);
+    LockTimeoutGuard timeout(300);
     {
         CTabula outer;
         ASSERT_TRUE(openLocked(outer, fx, file, true, true));
@@ -184,7 +185,6 @@ TEST(TabulaRecords, NestedSessionOfTheSameThreadSharesTheOpenTransaction) {
     EXPECT_EQ(l, 42);
     EXPECT_TRUE(tb.getShort(F_KIND, s));
     EXPECT_EQ(s, 7);
-    CTabula::setLockTimeout(5000);
 }
 
 TEST(TabulaRecords, NestedWriterInsideAReaderUpgradesTheSharedTransaction) {
@@ -194,6 +194,7 @@ TEST(TabulaRecords, NestedWriterInsideAReaderUpgradesTheSharedTransaction) {
         CTabula tb;
         ASSERT_TRUE(openLocked(tb, fx, file, true, true));
         addRecord(tb, "AAA", L"a", L"a");
+        ASSERT_TRUE(tb.closeDatabase());
     }
     {
         CTabula reader;

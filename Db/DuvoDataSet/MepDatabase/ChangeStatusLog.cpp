@@ -2,6 +2,7 @@
 
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/FileUtility.h"
 
 namespace duvo {
 namespace {
@@ -57,12 +58,15 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
         return false;
     }
     if (dataPath.empty()) return false;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
+    const std::wstring logPath = LocalChangeStatusPath(dataPath);
+    const bool logExisted = tesk::FileInfo(logPath).Exists();
+    bool noConnection = false;
+    TabulaSession tb = OpenTabulaSession(logPath, ddtPath, true, true, &noConnection);
+    if (noConnection) {
         TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
         return false;
     }
-    if (!OpenTabulaSession(LocalChangeStatusPath(dataPath), ddtPath, tb.get(), true, true)) return false;
+    if (!tb) return false;
 
     bool done = false;
     if (!tb->existRec(classCode.c_str(), objectId)) {
@@ -70,9 +74,16 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
     } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
         done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
     }
-    // The commit happens at close; a failed one stored nothing.
-    const bool closed = tb->closeDatabase();
-    return done && closed;
+    // A note that failed half way (a record without its status would count as
+    // a change) leaves the log as it was.
+    if (!done) {
+        tb.Abandon();
+        // A log made for this note alone is left empty; an empty log would still
+        // count as one that may hold changes.
+        if (!logExisted) tesk::FileSystem::RemoveFile(logPath);
+        return false;
+    }
+    return tb.Close();
 }
 
 }  // namespace duvo

@@ -144,7 +144,7 @@ bool NotifyCloudOutcome(bool sent, const wchar_t* success, const wchar_t* failur
 bool MepTabulaUtil::WriteCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
                                              std::vector<const IDuvoProjectSettingCircuitTemplate*> templates) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::WriteCircuitTemplateList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     // Templates given without an id are stored and sent as copies under a fresh one.
@@ -177,7 +177,7 @@ bool MepTabulaUtil::WriteCircuitTemplateList(std::wstring dataPath, std::wstring
         (isNew ? created : edited).push_back(stored);
     }
     // A failed commit stored nothing, so nothing may reach the cloud.
-    if (!tb->closeDatabase()) {
+    if (!tb.Close()) {
         WarnRecordStore(kFunction, L"closeDatabase失败");
         return false;
     }
@@ -196,7 +196,7 @@ bool MepTabulaUtil::WriteCircuitTemplateList(std::wstring dataPath, std::wstring
 bool MepTabulaUtil::ReadCircuitTemplateList(std::wstring dataPath, std::wstring ddtPath,
                                             std::vector<tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadCircuitTemplateList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->resetFilters();
@@ -209,7 +209,7 @@ bool MepTabulaUtil::ReadCircuitTemplateList(std::wstring dataPath, std::wstring 
         }
         if (read_circuit_template_att(tb.get(), circuitTemplate)) out.push_back(std::move(circuitTemplate));
     }
-    tb->closeDatabase();
+    tb.Close();
     return !out.empty();
 }
 
@@ -273,7 +273,7 @@ bool MepTabulaUtil::DeleteCircuitTemplateList(std::wstring dataPath, std::wstrin
                                               std::vector<const IDuvoProjectSettingCircuitTemplate*> templates) {
     const wchar_t* const kFunction = kDeleteCircuitTemplates.function;
     // A deletion never makes a settings file that was not there.
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
     std::vector<std::wstring> removedIds;
@@ -282,7 +282,7 @@ bool MepTabulaUtil::DeleteCircuitTemplateList(std::wstring dataPath, std::wstrin
         [](CTabula*, const IDuvoProjectSettingCircuitTemplate&, const std::wstring&) { return true; },
         [&removedIds](const IDuvoProjectSettingCircuitTemplate&, const std::wstring& id) { removedIds.push_back(id); });
     // A failed commit removed nothing, so the cloud must keep the templates.
-    if (!tb->closeDatabase()) {
+    if (!tb.Close()) {
         WarnRecordStore(kFunction, L"closeDatabase失败");
         return false;
     }

@@ -178,8 +178,7 @@ bool MepTabulaUtil::ReadConectionSerieList(
     std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath, DuvoProjectSettingMEPObjectType type,
     std::map<MEPConnectorType, std::wstring> connectorTypes,
     std::map<std::wstring, tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
     if (!tb) return false;
     series.clear();
     for (const auto& connector : connectorTypes) {
@@ -189,7 +188,7 @@ bool MepTabulaUtil::ReadConectionSerieList(
         for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
             tesk::OwnerPtr<IProjectSettingConnectionSerie> serie;
             if (!read_scanned_serie(tb.get(), componentDbPath, connector.first, serie)) {
-                tb->closeDatabase();
+                tb.Close();
                 return false;
             }
             if (!serie) continue;
@@ -197,26 +196,25 @@ bool MepTabulaUtil::ReadConectionSerieList(
             series.emplace(id, std::move(serie));
         }
     }
-    tb->closeDatabase();
+    tb.Close();
     return !series.empty();
 }
 
 bool MepTabulaUtil::ReadConectionSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                            MEPConnectorType connectorType,
                                            std::vector<tesk::OwnerPtr<IProjectSettingConnectionSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::ReadConectionSerieList", dataPath, ddtPath, false, false);
     if (!tb) return false;
     tb->setFilter(kConnectorTypeField, "=", connectorType);
     for (bool more = tb->fetchFirstMember(kConnectionSerieClass); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<IProjectSettingConnectionSerie> serie;
         if (!read_scanned_serie(tb.get(), componentDbPath, connectorType, serie)) {
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         if (serie) series.push_back(std::move(serie));
     }
-    tb->closeDatabase();
+    tb.Close();
     return !series.empty();
 }
 
@@ -236,8 +234,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
         allRenamed = false;
         entry = oldToNewIds.erase(entry);
     }
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::ReplaceFittingComponentId", dataPath, ddtPath, true, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::ReplaceFittingComponentId", dataPath, ddtPath, true, false);
     if (!tb) return false;
 
     bool saved = true;
@@ -249,7 +246,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
                                        : 0;
         if (length > 0 && !bytes.data()) {
             WarnRecordStore(L"MepTabulaUtil::ReplaceFittingComponentId", L"pFitting为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         std::fill(output.begin(), output.end(), std::uint8_t{0});
@@ -291,7 +288,7 @@ bool MepTabulaUtil::ReplaceFittingComponentId(std::wstring dataPath, std::wstrin
     bool stamped = PositionFileHeader(tb.get(), true);
     stamped = stamped && !SetFileHeaderTimePoint(tb.get()).empty();
     stamped = stamped && tb->saveRec();
-    const bool closed = tb->closeDatabase();
+    const bool closed = tb.Close();
     return allRenamed && saved && stamped && closed;
 }
 

@@ -82,70 +82,72 @@ int MepTabulaUtil::GetLocalVersion(std::wstring dataPath, std::wstring ddtPath, 
             // A log we cannot read may hold edits; answering "changes" steers the
             // cloud operations to a merge instead of overwriting them.
             hasLocalChanges = true;
-            tesk::OwnerPtr<CTabula> log = NewTabula();
-            if (log && OpenTabulaSession(logPath, ddtPath, log.get(), false, false)) {
+            if (TabulaSession log = OpenTabulaSession(logPath, ddtPath, false, false)) {
                 long count = 0;
                 if (log->getNmbOfRecs(count)) hasLocalChanges = count > 0;
-                log->closeDatabase();
+                log.Close();
             }
         }
     }
     if (!tesk::FileInfo(dataPath).Exists()) return -1;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb || !OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return -1;
+    TabulaSession tb = OpenTabulaSession(dataPath, ddtPath, false, false);
+    if (!tb) return -1;
     if (!PositionFileHeader(tb.get(), false)) {
-        tb->closeDatabase();
+        tb.Close();
         return -1;
     }
     tb->getLong(FileHeaderRecord::LocalVersionField, version);
-    tb->closeDatabase();
+    tb.Close();
     return version >= 0 ? version : -1;
 }
 
 bool MepTabulaUtil::SetLocalVersion(std::wstring dataPath, std::wstring ddtPath, int version) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLocalVersion", L"tb 为空", L"duvo", L"2024-05-20");
-        return false;
-    }
+    bool noConnection = false;
     // No lock and no create: the version belongs to a file that already exists.
-    if (!tb->openDatabase(ddtPath, dataPath, false)) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLocalVersion", L"openDatabase 失败", L"duvo", L"2024-05-20");
+    TabulaSession tb = OpenUnlockedSession(dataPath, ddtPath, false, &noConnection);
+    if (!tb) {
+        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLocalVersion", noConnection ? L"tb 为空" : L"openDatabase 失败", L"duvo",
+                        L"2024-05-20");
         return false;
     }
     bool stored = PositionFileHeader(tb.get(), true);
     stored = stored && tb->setLong(FileHeaderRecord::LocalVersionField, version);
     stored = stored && tb->saveRec();
+    // Half a header (one made, its version not set) is not kept.
+    if (!stored) {
+        tb.Abandon();
+        return false;
+    }
     // The commit happens at close; a failed one stored nothing.
-    const bool closed = tb->closeDatabase();
-    return stored && closed;
+    return tb.Close();
 }
 
 std::wstring MepTabulaUtil::GetLastUpdateTimePoint(std::wstring dataPath, std::wstring ddtPath) {
     std::wstring text;
     if (!tesk::FileInfo(dataPath).Exists()) return text;
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
-    if (!tb || !OpenTabulaSession(dataPath, ddtPath, tb.get(), false, false)) return text;
+    TabulaSession tb = OpenTabulaSession(dataPath, ddtPath, false, false);
+    if (!tb) return text;
     if (PositionFileHeader(tb.get(), false)) text = ReadFileHeaderTimePoint(tb.get());
-    tb->closeDatabase();
+    tb.Close();
     return text;
 }
 
 std::wstring MepTabulaUtil::SetLastUpdateTimePoint(std::wstring dataPath, std::wstring ddtPath) {
-    tesk::OwnerPtr<CTabula> tb = NewTabula();
+    bool noConnection = false;
+    TabulaSession tb = OpenUnlockedSession(dataPath, ddtPath, false, &noConnection);
     if (!tb) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLastUpdateTimePoint", L"tb 为空", L"duvo", L"2024-05-20");
-        return {};
-    }
-    if (!tb->openDatabase(ddtPath, dataPath, false)) {
-        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLastUpdateTimePoint", L"openDatabase 失败", L"duvo", L"2024-05-20");
+        TESK_DEBUG_WARN(L"MepTabulaUtil::SetLastUpdateTimePoint", noConnection ? L"tb 为空" : L"openDatabase 失败",
+                        L"duvo", L"2024-05-20");
         return {};
     }
     std::wstring text;
     if (PositionFileHeader(tb.get(), true)) text = SetFileHeaderTimePoint(tb.get());
     const bool saved = !text.empty() && tb->saveRec();
-    const bool closed = tb->closeDatabase();
-    return saved && closed ? text : std::wstring();
+    if (!saved) {
+        tb.Abandon();
+        return {};
+    }
+    return tb.Close() ? text : std::wstring();
 }
 
 }  // namespace duvo

@@ -91,8 +91,7 @@ const LocalSettingKind<DataSetBalancingMethod> kBalancingMethod{"BMD",
 template <class Value>
 bool AddLocalSetting(const LocalSettingKind<Value>& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
                      const Value& value) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(kind.addFunction, dataPath, ddtPath, true, true, kLocalSettingWarnDate);
+    TabulaSession tb = OpenRecordSession(kind.addFunction, dataPath, ddtPath, true, true, kLocalSettingWarnDate);
     if (!tb) return false;
 
     // The value is const: an empty id only names the record, the value keeps it empty.
@@ -109,7 +108,7 @@ bool AddLocalSetting(const LocalSettingKind<Value>& kind, const std::wstring& da
     } else {
         WarnRecordStore(kind.addFunction, L"记录定位失败", kLocalSettingWarnDate);
     }
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return saved && committed;
 }
 
@@ -117,13 +116,12 @@ template <class Value, class SetFilters, class Complete>
 bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstring& dataPath,
                           const std::wstring& ddtPath, std::vector<Value>& out, SetFilters setFilters,
                           Complete complete) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(kind.readFunction, dataPath, ddtPath, false, false, kLocalSettingWarnDate);
+    TabulaSession tb = OpenRecordSession(kind.readFunction, dataPath, ddtPath, false, false, kLocalSettingWarnDate);
     if (!tb) return false;
 
     out.clear();
     tb->resetFilters();
-    setFilters(*tb);
+    setFilters(*tb.get());
     for (bool more = tb->fetchFirstMember(kind.classCode); more; more = tb->fetchNextMember()) {
         tesk::OwnerPtr<Value> value(new (std::nothrow) Value());
         if (!value) {
@@ -134,15 +132,14 @@ bool ReadLocalSettingList(const LocalSettingKind<Value>& kind, const std::wstrin
         complete(*value);
         out.push_back(*value);
     }
-    tb->closeDatabase();
+    tb.Close();
     return !out.empty();
 }
 
 template <class Value>
 bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
                          const std::vector<Value>& values) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(kind.deleteFunction, dataPath, ddtPath, true, false, kLocalSettingWarnDate);
+    TabulaSession tb = OpenRecordSession(kind.deleteFunction, dataPath, ddtPath, true, false, kLocalSettingWarnDate);
     if (!tb) return false;
 
     bool deleted = true;
@@ -154,7 +151,7 @@ bool DeleteLocalSettings(const LocalSettingKind<Value>& kind, const std::wstring
             deleted = false;
         }
     }
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return deleted && committed;
 }
 

@@ -120,14 +120,13 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
     if (connectionSerie && !CanStoreConnectionSerie(connectionSerie, L"MepTabulaUtil::write_connection_serie_att")) {
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerie", dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerie", dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     const std::wstring id = record_id_of(serie->GetId());
     bool created = false;
     if (!PositionRecord(tb.get(), kSerieClass, id, created)) {
-        tb->closeDatabase();
+        tb.Close();
         return false;
     }
 
@@ -160,7 +159,7 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, serie->GetMEPType(),
                                serie->GetDisciplineId());
     }
-    const bool closed = tb->closeDatabase();
+    const bool closed = tb.Close();
     return written && saved && closed;
 }
 
@@ -170,14 +169,13 @@ bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstri
         WarnRecordStore(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", L"newGroup为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::WriteMEPMaterialSerieGroup", dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     const std::wstring id = record_id_of(group->GetId());
     bool created = false;
     if (!PositionRecord(tb.get(), kGroupClass, id, created)) {
-        tb->closeDatabase();
+        tb.Close();
         return false;
     }
     bool written = tb->setWsz(kNameField, group->GetName(), -1);
@@ -190,7 +188,7 @@ bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstri
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, group->GetMEPType(),
                                group->GetDisciplineId());
     }
-    const bool closed = tb->closeDatabase();
+    const bool closed = tb.Close();
     return written && saved && closed;
 }
 
@@ -292,28 +290,26 @@ bool MepTabulaUtil::read_serie_group_att(CTabula* tb, tesk::OwnerPtr<IProjectSet
 bool MepTabulaUtil::ReadMEPMaterialSerie(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                          std::wstring serieId, tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
     serie.reset();
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerie", dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerie", dataPath, ddtPath, false, false);
     if (!tb) return false;
     if (tb->fetchEqualRec(kSerieClass, serieId)) {
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> read =
             factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
         if (!read) {
             WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerie", L"pTemSerie为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         if (read_mep_materialserie_att(tb.get(), componentDbPath, read)) serie = std::move(read);
     }
-    tb->closeDatabase();
+    tb.Close();
     return static_cast<bool>(serie);
 }
 
 bool MepTabulaUtil::ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                              DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                              std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>>& series) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerieList", dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerieList", dataPath, ddtPath, false, false);
     if (!tb) return false;
     tb->setFilter(kMepTypeField, "=", type);
     tb->setFilter(kDisciplineField, "=", discipline);
@@ -322,21 +318,21 @@ bool MepTabulaUtil::ReadMEPMaterialSerieList(std::wstring dataPath, std::wstring
             factory() ? factory()->CreateMEPMaterialSerie() : tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>();
         if (!serie) {
             WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerieList", L"pTemSerie为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         serie->SetMEPType(type);
         serie->SetDisciplineId(discipline);
         if (read_mep_materialserie_att(tb.get(), componentDbPath, serie)) series.push_back(std::move(serie));
     }
-    tb->closeDatabase();
+    tb.Close();
     return true;
 }
 
 bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
     std::wstring dataPath, std::wstring ddtPath, DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
     std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>>& groups) {
-    tesk::OwnerPtr<CTabula> tb =
+    TabulaSession tb =
         OpenRecordSession(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", dataPath, ddtPath, false, false);
     if (!tb) return false;
     tb->setFilter(kMepTypeField, "=", type);
@@ -347,12 +343,12 @@ bool MepTabulaUtil::ReadMEPMaterialSerieGroupList(
                       : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
         if (!group) {
             WarnRecordStore(L"MepTabulaUtil::ReadMEPMaterialSerieGroupList", L"pGroup为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         if (read_serie_group_att(tb.get(), group)) groups.push_back(std::move(group));
     }
-    tb->closeDatabase();
+    tb.Close();
     return true;
 }
 
@@ -376,7 +372,7 @@ bool MepTabulaUtil::IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::ws
     }
     const DuvoProjectSettingMEPObjectType type = serie->GetMEPType();
     if (type != MEPObjectType_Pipe && type != MEPObjectType_Duct) return false;
-    tesk::OwnerPtr<CTabula> tb =
+    TabulaSession tb =
         OpenRecordSession(L"MepTabulaUtil::IsTheMEPMaterialSeireReferred", dataPath, ddtPath, true, false);
     if (!tb) return false;
     tb->resetFilters();
@@ -390,10 +386,10 @@ bool MepTabulaUtil::IsTheMEPMaterialSeireReferred(std::wstring dataPath, std::ws
         if (!tb->getWszArray(kSystemTypeSeriesField, serieIds, 100, -1)) continue;
         if (serieIds.isEmpty() || serieIds.find(serieId) < 0) continue;
         tb->getWsz(kNameField, referrerName, -1);
-        tb->closeDatabase();
+        tb.Close();
         return true;
     }
-    tb->closeDatabase();
+    tb.Close();
     return false;
 }
 

@@ -48,7 +48,7 @@ bool MepTabulaUtil::WriteMaterial(std::wstring dataPath, std::wstring ddtPath,
         WarnRecordStore(kFunction, L"newMaterial为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     std::wstring id = material->GetId();
@@ -70,7 +70,7 @@ bool MepTabulaUtil::WriteMaterial(std::wstring dataPath, std::wstring ddtPath,
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, material->GetMEPType(),
                                material->GetDisciplineId());
     }
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return saved && committed;
 }
 
@@ -136,21 +136,21 @@ bool MepTabulaUtil::read_materialserie_att(CTabula* tb, tesk::OwnerPtr<IProjectS
 bool MepTabulaUtil::ReadMaterial(std::wstring dataPath, std::wstring ddtPath, std::wstring id,
                                  tesk::OwnerPtr<IProjectSettingMaterial>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterial";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
     if (!tb->fetchEqualRec(kMaterialClass, id)) {
-        tb->closeDatabase();
+        tb.Close();
         return false;
     }
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     tesk::OwnerPtr<IProjectSettingMaterial> material = factory ? factory->CreateMaterial() : nullptr;
     if (!material) {
         WarnRecordStore(kFunction, L"ptempMaterial为空");
-        tb->closeDatabase();
+        tb.Close();
         return false;
     }
     if (read_materialserie_att(tb.get(), material)) out = std::move(material);
-    tb->closeDatabase();
+    tb.Close();
     return true;
 }
 
@@ -158,7 +158,7 @@ bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath
                                      MEPDisciplineId discipline,
                                      std::vector<tesk::OwnerPtr<IProjectSettingMaterial>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMaterialList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->resetFilters();
@@ -178,7 +178,7 @@ bool MepTabulaUtil::ReadMaterialList(std::wstring dataPath, std::wstring ddtPath
         // A record without a name is no material to show.
         if (read_materialserie_att(tb.get(), material)) out.push_back(std::move(material));
     }
-    tb->closeDatabase();
+    tb.Close();
     return !factoryFailed && !out.empty();
 }
 

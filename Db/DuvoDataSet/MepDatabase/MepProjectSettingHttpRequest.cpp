@@ -1,9 +1,12 @@
 #include "MepProjectSettingHttpRequest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <exception>
 #include <memory>
 
+#include "CollaborationProjectSettingForPS.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/LogManager.h"
 #include "tesk/StringUtil.h"
@@ -33,6 +36,35 @@ void ReportError(const CloudRequest& request, const std::wstring& error) {
 bool FailSetup(const CloudRequest& request, const std::wstring& error) {
     ReportError(request, error);
     return false;
+}
+
+// An address no request can use fails every call, so reads warn about it too:
+// one warning per call, the send's own where it has one, and none of ours when
+// the address getter has already warned that the host has no settings.
+bool FailAddress(const CloudRequest& request, const std::wstring& error) {
+    const bool getterWarned = request.host.empty() && !CollaborationProjectSettingForPS::Instance();
+    if (!request.report.warnOnError && !getterWarned) {
+        TESK_DEBUG_WARN(request.function, error, kCloudWarnAuthor, kSetupDate);
+    }
+    return FailSetup(request, error);
+}
+
+bool IsControl(wchar_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// http or https with a host, and nothing that could end a header line.
+bool IsUsableServerAddress(const std::wstring& host) {
+    if (std::any_of(host.begin(), host.end(), IsControl)) return false;
+    try {
+        const web::uri uri(tesk::StringUtil::ToUtf8(host));
+        std::string scheme = uri.scheme();
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return (scheme == "http" || scheme == "https") && !uri.host().empty();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool IsUnreserved(unsigned char c) {
@@ -79,7 +111,10 @@ std::string EncodePathSegment(const std::wstring& segment) {
 
 std::string CloudRequestTarget(const CloudRequest& request) {
     std::string target = tesk::StringUtil::ToUtf8(request.path);
-    for (const auto& segment : request.segments) target += "/" + EncodePathSegment(segment);
+    for (const auto& segment : request.segments) {
+        target += '/';
+        target += EncodePathSegment(segment);
+    }
     return target;
 }
 
@@ -113,7 +148,8 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
     // normalises the path, so they are refused like an empty part.
     for (const auto& segment : request.segments)
         if (segment.empty() || segment == L"." || segment == L"..") return false;
-    if (request.host.empty()) return FailSetup(request, L"服务器地址为空");
+    if (request.host.empty()) return FailAddress(request, L"服务器地址为空");
+    if (!IsUsableServerAddress(request.host)) return FailAddress(request, L"服务器地址无效");
     // A line break would let the credentials forge further headers.
     if (request.headers != CloudHeaders::None && !CredentialsFitInHeaders()) {
         TESK_DEBUG_WARN(request.function, L"用户信息含有换行符", kCloudWarnAuthor, kSetupDate);
@@ -128,9 +164,9 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
                                                                   MakeCloudClientConfig(request.timeOut, hostSeconds));
         httpRequest = std::make_shared<web::http::http_request>(request.method);
     } catch (const std::exception&) {
-        return FailSetup(request, L"服务器地址无效");
+        return FailAddress(request, L"服务器地址无效");
     } catch (...) {
-        return FailSetup(request, L"服务器地址无效");
+        return FailAddress(request, L"服务器地址无效");
     }
     if (!httpRequest) {
         TESK_DEBUG_WARN(request.function, L"req为空", kCloudWarnAuthor, kSetupDate);

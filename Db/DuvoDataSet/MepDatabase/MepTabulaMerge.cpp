@@ -145,11 +145,10 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
     }
     bool entriesLeft = false;
     {
-        tesk::OwnerPtr<CTabula> data = MepTabulaUtil::NewTabula();
-        tesk::OwnerPtr<CTabula> log = MepTabulaUtil::NewTabula();
-        if (!data || !log || !MepTabulaUtil::OpenTabulaSession(files.tempPath, ddtPath, data.get(), true, false) ||
-            !MepTabulaUtil::OpenTabulaSession(files.statusTempPath, ddtPath, log.get(), true, false))
-            return false;
+        TabulaSession data = MepTabulaUtil::OpenTabulaSession(files.tempPath, ddtPath, true, false);
+        if (!data) return false;
+        TabulaSession log = MepTabulaUtil::OpenTabulaSession(files.statusTempPath, ddtPath, true, false);
+        if (!log) return false;
         bool entriesAtStart = false;
         if (!LogHasEntries(log.get(), entriesAtStart)) return false;
         if (!entriesAtStart) {
@@ -160,8 +159,8 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
         if (!MergeTables(addObject, delObject, data.get(), log.get(), reporter)) return false;
         Progress(reporter, 65);
         // Each copy's changes are committed at its close; a failed commit is a failed merge.
-        if (!data->closeDatabase()) return false;
-        if (!LogHasEntries(log.get(), entriesLeft) || !log->closeDatabase()) return false;
+        if (!data.Close()) return false;
+        if (!LogHasEntries(log.get(), entriesLeft) || !log.Close()) return false;
     }
     int error = TB_OK;
     if (!copies.PutBack(error)) {

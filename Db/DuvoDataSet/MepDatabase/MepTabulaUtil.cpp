@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <functional>
 #include <new>
 
 #include "tesk/DebugMessageMgr.h"
@@ -74,6 +75,30 @@ bool MepTabulaUtil::OpenTabulaSession(std::wstring dataPath, std::wstring ddtPat
         return false;
     }
     return true;
+}
+
+namespace {
+
+TabulaSession OpenGuarded(bool* noConnection, const std::function<bool(CTabula*)>& open) {
+    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
+    if (noConnection) *noConnection = !tb;
+    if (!tb || !open(tb.get())) return {};
+    return TabulaSession(std::move(tb));
+}
+
+}  // namespace
+
+TabulaSession MepTabulaUtil::OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, bool forUpdate, bool create,
+                                               bool* noConnection) {
+    return OpenGuarded(noConnection,
+                       [&](CTabula* tb) { return OpenTabulaSession(dataPath, ddtPath, tb, forUpdate, create); });
+}
+
+TabulaSession MepTabulaUtil::OpenUnlockedSession(std::wstring dataPath, std::wstring ddtPath, bool create,
+                                                 bool* noConnection) {
+    return OpenGuarded(noConnection, [&](CTabula* tb) {
+        return !dataPath.empty() && !ddtPath.empty() && tb->openDatabase(ddtPath, dataPath, create);
+    });
 }
 
 std::wstring MepTabulaUtil::ToWString(const CWsz& text) {

@@ -33,6 +33,38 @@ std::wstring GetCurrentTimeText(int& year, int& month, int& day, int& hour, int&
 // The record store's time text for the given parts, "%Y/%m/%d %T" style.
 std::wstring FormatRecordTimeText(int year, int month, int day, int hour, int minute, int second);
 
+// The guard of one record session: it commits only when told. Close() commits
+// and answers false when the commit failed or a session joined with this one
+// was abandoned (then nothing of the shared transaction is stored); Abandon()
+// rolls back; a session still open when the guard goes (an early return, an
+// exception) is rolled back like a killed process's. Sessions of one thread on
+// one file share one transaction: an abandon in any of them loses all their
+// writes, and the outermost Close() answers false. Empty when no session could
+// be opened.
+class TabulaSession {
+public:
+    TabulaSession() = default;
+    // Takes over a connection; the guard is live while it is open.
+    explicit TabulaSession(tesk::OwnerPtr<CTabula> tb) : m_tb(std::move(tb)) {}
+    TabulaSession(TabulaSession&&) noexcept = default;
+    TabulaSession& operator=(TabulaSession&&) noexcept = default;
+    TabulaSession(const TabulaSession&) = delete;
+    TabulaSession& operator=(const TabulaSession&) = delete;
+    ~TabulaSession() = default;  // the connection rolls back an open session
+
+    explicit operator bool() const { return m_tb && m_tb->isOpen(); }
+    CTabula* get() const { return m_tb.get(); }
+    CTabula* operator->() const { return m_tb.get(); }
+
+    // Commits; false when nothing was open or nothing could be stored.
+    bool Close() { return m_tb && m_tb->closeDatabase(); }
+    // Rolls back; false when nothing was open.
+    bool Abandon() { return m_tb && m_tb->abandon(); }
+
+private:
+    tesk::OwnerPtr<CTabula> m_tb;
+};
+
 class MepTabulaUtil {
 public:
     static MepTabulaUtil& Get();
@@ -53,6 +85,14 @@ public:
     // writes are committed when the outermost session closes.
     static bool OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, CTabula* tb, bool forUpdate,
                                   bool create);
+    // The same on a new connection, held by its guard: empty when no connection
+    // could be made (noConnection then tells so) or the open or lock failed.
+    static TabulaSession OpenTabulaSession(std::wstring dataPath, std::wstring ddtPath, bool forUpdate, bool create,
+                                           bool* noConnection = nullptr);
+    // A guarded session opened without a lock (the header writers, a download):
+    // still one transaction that commits only at Close().
+    static TabulaSession OpenUnlockedSession(std::wstring dataPath, std::wstring ddtPath, bool create,
+                                             bool* noConnection = nullptr);
 
     static std::wstring ToWString(const CWsz& text);
     static char* WideToAnsi(const wchar_t* text, char* buffer, int size);

@@ -10,16 +10,12 @@ void WarnRecordStore(const wchar_t* function, const std::wstring& message, const
     TESK_DEBUG_WARN(function, message, L"duvo", date);
 }
 
-tesk::OwnerPtr<CTabula> OpenRecordSession(const wchar_t* function, const std::wstring& dataPath,
-                                          const std::wstring& ddtPath, bool forUpdate, bool create,
-                                          const wchar_t* date) {
-    tesk::OwnerPtr<CTabula> tb = MepTabulaUtil::NewTabula();
-    if (!tb) {
-        WarnRecordStore(function, L"tb为空", date);
-        return {};
-    }
-    if (!MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, tb.get(), forUpdate, create)) return {};
-    return tb;
+TabulaSession OpenRecordSession(const wchar_t* function, const std::wstring& dataPath, const std::wstring& ddtPath,
+                                bool forUpdate, bool create, const wchar_t* date) {
+    bool noConnection = false;
+    TabulaSession session = MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, forUpdate, create, &noConnection);
+    if (noConnection) WarnRecordStore(function, L"tb为空", date);
+    return session;
 }
 
 bool PositionRecord(CTabula* tb, const char* classCode, const std::wstring& id, bool& created) {

@@ -16,11 +16,10 @@ inline constexpr wchar_t kRecordWarnDate[] = L"2024-05-20";
 // A debug warning of the record store; its source file is the store's.
 void WarnRecordStore(const wchar_t* function, const std::wstring& message, const wchar_t* date = kRecordWarnDate);
 
-// A new session on the settings file, or null (after a warning when the library
-// gives no tabula).
-tesk::OwnerPtr<CTabula> OpenRecordSession(const wchar_t* function, const std::wstring& dataPath,
-                                          const std::wstring& ddtPath, bool forUpdate, bool create,
-                                          const wchar_t* date = kRecordWarnDate);
+// A new guarded session on the settings file, or an empty one (after a warning
+// when the library gives no tabula). Writes stay only after its Close().
+TabulaSession OpenRecordSession(const wchar_t* function, const std::wstring& dataPath, const std::wstring& ddtPath,
+                                bool forUpdate, bool create, const wchar_t* date = kRecordWarnDate);
 
 // Makes the record current: fetched when it exists, else created. created tells
 // which, and means nothing when false is returned.
@@ -85,7 +84,7 @@ bool DeleteRecordsInSession(CTabula* tb, const RecordDeleteKind& kind, const std
 template <class Setting, class Describe = LoggedTypeOfObject>
 bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataPath, const std::wstring& ddtPath,
                          const std::vector<const Setting*>& settings, Describe describe = {}) {
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
+    TabulaSession tb = OpenRecordSession(kind.function, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
     int mepType = 0;
@@ -102,7 +101,7 @@ bool DeleteLoggedRecords(const LoggedDeleteKind& kind, const std::wstring& dataP
                                                   mepType, discipline);
         });
     // A failed commit removed nothing.
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return deleted && committed;
 }
 

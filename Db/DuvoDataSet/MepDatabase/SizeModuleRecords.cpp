@@ -121,7 +121,7 @@ bool MepTabulaUtil::WriteSizeModule(std::wstring dataPath, std::wstring ddtPath,
         WarnRecordStore(kFunction, L"newSize为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     std::wstring id = sizeModule->GetId();
@@ -138,7 +138,7 @@ bool MepTabulaUtil::WriteSizeModule(std::wstring dataPath, std::wstring ddtPath,
                                    sizeModule->GetMEPType(), sizeModule->GetDisciplineId());
         }
     }
-    const bool closed = tb->closeDatabase();
+    const bool closed = tb.Close();
     return saved && closed;
 }
 
@@ -302,7 +302,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
                                        DuvoProjectSettingMEPObjectType type, MEPDisciplineId discipline,
                                        std::vector<tesk::OwnerPtr<IProjectSettingSizeModule>>& out) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSizeModuleList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->setFilter(Field::MepType, "=", toRecordShort(type));
@@ -319,7 +319,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
         sizeModule->SetDisciplineId(discipline);
         if (read_sizemodule_att(tb.get(), sizeModule)) out.push_back(std::move(sizeModule));
     }
-    tb->closeDatabase();
+    tb.Close();
     return complete && !out.empty();
 }
 
@@ -327,7 +327,7 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
                                        DuvoProjectSettingMEPObjectType type, std::wstring materialId,
                                        tesk::OwnerPtr<IProjectSettingSizeModule>& out) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSizeModuleList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->setFilter(Field::MepType, "=", toRecordShort(type));
@@ -337,13 +337,13 @@ bool MepTabulaUtil::ReadSizeModuleList(std::wstring dataPath, std::wstring ddtPa
         tesk::OwnerPtr<IProjectSettingSizeModule> sizeModule = newSizeModule();
         if (!sizeModule) {
             WarnRecordStore(kFunction, L"ptempSize为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         sizeModule->SetMEPType(type);
         if (read_sizemodule_att(tb.get(), sizeModule)) read = std::move(sizeModule);
     }
-    tb->closeDatabase();
+    tb.Close();
 
     // Only a module of this call counts: a caller's earlier module says nothing
     // about this material.
@@ -368,7 +368,7 @@ bool MepTabulaUtil::IsTheSizeModuleReferred(std::wstring dataPath, std::wstring 
         WarnRecordStore(kFunction, L"pSizeModule为空");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, false);
     if (!tb) return false;
 
     const DuvoProjectSettingMEPObjectType type = sizeModule->GetMEPType();
@@ -395,7 +395,7 @@ bool MepTabulaUtil::IsTheSizeModuleReferred(std::wstring dataPath, std::wstring 
         referred = tb->fetchFirstMember(kMEPMaterialSerieClass);
     }
     if (referred) tb->getWsz(Field::Name, name, -1);
-    tb->closeDatabase();
+    tb.Close();
     return referred;
 }
 

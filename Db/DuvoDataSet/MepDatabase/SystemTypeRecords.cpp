@@ -152,7 +152,7 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
         cableIds.push_back(module->GetId());
     }
 
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, true, true);
     if (!tb) return false;
 
     std::wstring id = systemType->GetId();
@@ -174,7 +174,7 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, systemType->GetMEPType(),
                                systemType->GetDisciplineId());
     }
-    const bool committed = tb->closeDatabase();
+    const bool committed = tb.Close();
     return saved && committed;
 }
 
@@ -236,7 +236,7 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
 bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                    std::wstring id, tesk::OwnerPtr<IProjectSettingSystemType>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSystemType";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     out.reset();
@@ -245,12 +245,12 @@ bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, 
         tesk::OwnerPtr<IProjectSettingSystemType> systemType = factory ? factory->CreateSystemType() : nullptr;
         if (!systemType) {
             WarnRecordStore(kFunction, L"pTempSystemType为空");
-            tb->closeDatabase();
+            tb.Close();
             return false;
         }
         if (read_system_type_att(tb.get(), componentDbPath, systemType)) out = std::move(systemType);
     }
-    tb->closeDatabase();
+    tb.Close();
     return static_cast<bool>(out);
 }
 
@@ -258,7 +258,7 @@ bool MepTabulaUtil::ReadSystemTypeList(std::wstring dataPath, std::wstring ddtPa
                                        MEPDisciplineId discipline, DuvoProjectSettingMEPObjectType type,
                                        std::vector<tesk::OwnerPtr<IProjectSettingSystemType>>& out) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadSystemTypeList";
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     tb->setFilter(SystemTypeField::Discipline, "=", static_cast<short>(discipline));
@@ -277,7 +277,7 @@ bool MepTabulaUtil::ReadSystemTypeList(std::wstring dataPath, std::wstring ddtPa
         // A record without a name is no system type to show.
         if (read_system_type_att(tb.get(), componentDbPath, systemType)) out.push_back(std::move(systemType));
     }
-    tb->closeDatabase();
+    tb.Close();
     return !factoryFailed && !out.empty();
 }
 
@@ -290,7 +290,7 @@ bool MepTabulaUtil::ReadSystemTypeNameIds(std::wstring dataPath, std::wstring dd
         WarnRecordStore(kFunction, L"discipTypes.size()和objTypes.size()不相等");
         return false;
     }
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     for (std::size_t i = 0; i < disciplines.size(); ++i) {
@@ -306,7 +306,7 @@ bool MepTabulaUtil::ReadSystemTypeNameIds(std::wstring dataPath, std::wstring dd
         }
         out.push_back(std::move(nameIds));
     }
-    tb->closeDatabase();
+    tb.Close();
     return true;
 }
 
@@ -316,7 +316,7 @@ bool MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType(std::wstring dataPath
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType";
     out.clear();
     if (ids.empty()) return false;
-    tesk::OwnerPtr<CTabula> tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(kFunction, dataPath, ddtPath, false, false);
     if (!tb) return false;
 
     for (const std::wstring& id : ids) {
@@ -334,16 +334,15 @@ bool MepTabulaUtil::ReadMEPSerieRecordGuidListOfSystemType(std::wstring dataPath
         }
         if (!referenced.empty()) out.emplace(id, std::move(referenced));
     }
-    tb->closeDatabase();
+    tb.Close();
     return !out.empty();
 }
 
 bool MepTabulaUtil::DoesSystemTypeRecordExist(std::wstring dataPath, std::wstring ddtPath, std::wstring id) {
-    tesk::OwnerPtr<CTabula> tb =
-        OpenRecordSession(L"MepTabulaUtil::DoesSystemTypeRecordExist", dataPath, ddtPath, false, false);
+    TabulaSession tb = OpenRecordSession(L"MepTabulaUtil::DoesSystemTypeRecordExist", dataPath, ddtPath, false, false);
     if (!tb) return false;
     const bool exists = tb->existRec(kSystemTypeClass, id);
-    tb->closeDatabase();
+    tb.Close();
     return exists;
 }
 

@@ -1,52 +1,28 @@
 // The sample host's material commands, run as the user would run them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    std::string out;
-};
+using duvo::test::ChildRun;
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-HostRun RunHost(const std::vector<std::string>& args) {
-    std::string command = Quoted(std::string(DUVO_BINARY_DIR) + "/bin/SampleHost");
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " 2>/dev/null";
-    HostRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe)) run.out += buffer;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+ChildRun RunHost(const std::vector<std::string>& args) {
+    return duvo::test::RunChild(duvo::test::BuiltSampleHost(), args);
 }
 
 TEST(SampleHostMaterials, AddListAndDeleteThroughTheHostInterfaces) {
     duvo::test::TempDir dir;
     const std::string settings = dir.File("settings.zset").string();
 
-    const HostRun added = RunHost({settings, "material", "add", "铜管", "hvac", "pipe"});
+    const ChildRun added = RunHost({settings, "material", "add", "铜管", "hvac", "pipe"});
     ASSERT_EQ(added.exitCode, 0) << added.out;
     const std::string marker = "added material ";
     const std::size_t at = added.out.find(marker);
@@ -56,26 +32,38 @@ TEST(SampleHostMaterials, AddListAndDeleteThroughTheHostInterfaces) {
     ASSERT_FALSE(id.empty());
     ASSERT_EQ(RunHost({settings, "material", "add", "PVC", "2", "1"}).exitCode, 0);
 
-    const HostRun listed = RunHost({settings, "material", "list"});
+    const ChildRun listed = RunHost({settings, "material", "list"});
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.out.find("materials: 2"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find(id + "\thvac\tpipe\t铜管\n"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find("\tplumbing\tpipe\tPVC\n"), std::string::npos) << listed.out;
 
     EXPECT_EQ(RunHost({settings, "material", "delete", id}).exitCode, 0);
-    const HostRun after = RunHost({settings, "material", "list"});
+    const ChildRun after = RunHost({settings, "material", "list"});
     EXPECT_NE(after.out.find("materials: 1"), std::string::npos) << after.out;
     EXPECT_EQ(after.out.find(id), std::string::npos) << after.out;
 
     // The table report still counts what each table holds.
-    const HostRun report = RunHost({settings});
+    const ChildRun report = RunHost({settings});
     EXPECT_EQ(report.exitCode, 0);
     EXPECT_NE(report.out.find("table 28: materials            1"), std::string::npos) << report.out;
+}
+
+std::string Bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 TEST(SampleHostMaterials, BadCommandsFailWithoutTouchingTheFile) {
     duvo::test::TempDir dir;
     const std::string settings = dir.File("settings.zset").string();
+    ASSERT_EQ(RunHost({settings, "material", "add", "PVC", "plumbing", "pipe"}).exitCode, 0);
+    const std::string settingsBefore = Bytes(dir.File("settings.zset"));
+    const std::string logBefore = Bytes(dir.File("settings_Status.zset"));
+    ASSERT_FALSE(settingsBefore.empty());
+    ASSERT_FALSE(logBefore.empty());
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -90,8 +78,9 @@ TEST(SampleHostMaterials, BadCommandsFailWithoutTouchingTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[3]);
         EXPECT_EQ(RunHost(c.args).exitCode, c.exitCode);
+        EXPECT_EQ(Bytes(dir.File("settings.zset")), settingsBefore);
+        EXPECT_EQ(Bytes(dir.File("settings_Status.zset")), logBefore);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.File("settings_Status.zset")));
 }
 
 }  // namespace
