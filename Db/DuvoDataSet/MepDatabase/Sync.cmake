@@ -1,5 +1,6 @@
-# The synchronisation half of the record-store utility: the drivers, and the
-# readers and appliers of downloaded change data (one file per table kind).
+# The synchronisation half of the record-store utility: the drivers, the readers
+# and appliers of downloaded change data (one file per table kind), the uploads
+# of the change-status log and the merge of cloud and local changes.
 set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSync.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CombinedProductRowReader.cpp
@@ -7,6 +8,9 @@ set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncSystemTypes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncMaterialSeries.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncChangeLog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncUpload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncTableUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeLists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeRename.cpp
