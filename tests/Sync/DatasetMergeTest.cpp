@@ -73,6 +73,38 @@ TEST_F(DatasetMergeTest, WhenNoLocalChangeIsLeftTheMergedVersionIsStoredWithoutU
     EXPECT_EQ(RequestsTo("/api/UpLoad"), 0u);
 }
 
+TEST_F(DatasetMergeTest, AfterMergeAndUploadTheVersionTheMergeAppliedIsStored) {
+    struct Case {
+        const char* label;
+        const char* uploadAnswer;
+        bool done;
+        int storedVersion;
+    };
+    for (const Case& c : {Case{"taken", R"({"code":"10000","data":{"version":5}})", true, 4},
+                          Case{"refused", R"({"code":"10004","data":null})", false, 3}}) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(LocalPath(), DdtPath(), 3));
+        const std::wstring id = L"local-" + tesk::StringUtil::FromUtf8(c.label);
+        CreatedLocally(kind, id, id);
+        AnswerChanges(3, KindTable(kind, {kind.row(L"cloud", L"C")}), web::json::value::object());
+        AnswerVersions({4});
+        m_server.AnswerPath("/api/UpLoad/proj-1", test::ScriptedResponse::Json(c.uploadAnswer));
+        m_server.ClearRequests();
+
+        test::RecordingReporter reporter;
+        int cloudVersion = 4;
+        int localVersion = 3;
+        EXPECT_EQ(m_dataset->MergeDataAndSendModifiedData(L"proj-1", &reporter, cloudVersion, localVersion), c.done);
+        EXPECT_EQ(RequestsTo("/api/UpLoad"), 1u);
+        // Another client's patch may lie between 4 and the version after the upload.
+        EXPECT_EQ(RequestsTo("/api/GetVersion"), 1u);
+        EXPECT_EQ(StoredVersion(), c.storedVersion);
+        EXPECT_EQ(LogStatus("SYS", id), c.done ? std::nullopt : std::optional<short>(1));
+        EXPECT_EQ(localVersion, c.done ? 4 : 3);
+        EXPECT_EQ(m_recorders.AnyContains(L"bSucc 失败"), !c.done);
+    }
+}
+
 TEST_F(DatasetMergeTest, AVersionThatCannotBeHadIsNeverStored) {
     for (const char* answer : {R"({"code":"10000","data":0})", R"({"code":"50000","data":4})"}) {
         SCOPED_TRACE(answer);
