@@ -11,6 +11,10 @@ set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncChangeLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncTableUpload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncOtherContent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncRecovery.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncDownload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeLists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaMergeRename.cpp
