@@ -122,6 +122,24 @@ TEST_F(DatasetMergeTest, AVersionThatCannotBeHadIsNeverStored) {
     }
 }
 
+TEST_F(DatasetMergeTest, WithNothingLeftToMergeTheRoundEndsWithTheDownload) {
+    // A change noted and taken back leaves an empty log.
+    ASSERT_TRUE(MepTabulaUtil::WriteLocalChangeStatus(LocalPath(), DdtPath(), "SYS", L"gone", 1, 1, 2));
+    ASSERT_TRUE(MepTabulaUtil::WriteLocalChangeStatus(LocalPath(), DdtPath(), "SYS", L"gone", 3, 1, 2));
+    AnswerChanges(3, KindTable(kind, {kind.row(L"cloud", L"C")}), web::json::value::object());
+    AnswerVersions({5});
+
+    test::RecordingReporter reporter;
+    int cloudVersion = 5;
+    int localVersion = 3;
+    EXPECT_TRUE(m_dataset->MergeDataAndSendModifiedData(L"proj-1", &reporter, cloudVersion, localVersion));
+    EXPECT_EQ(StoredVersion(), 5);
+    EXPECT_EQ(cloudVersion, 5);
+    EXPECT_EQ(localVersion, 5);
+    EXPECT_EQ(Name("SYS", L"cloud"), L"C");
+    EXPECT_FALSE(m_recorders.AnyContains(L"mergeSucc 失败"));
+}
+
 TEST_F(DatasetMergeTest, WithoutAReporterNothingHappens) {
     int cloudVersion = 4;
     int localVersion = 3;

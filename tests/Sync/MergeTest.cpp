@@ -209,6 +209,56 @@ TEST_F(MergeCopiesTest, WhenEveryLocalChangeLosesTheLogIsLeftEmpty) {
     EXPECT_FALSE(hasLocalChanges);
 }
 
+web::json::value CircuitTemplateRow(const std::string& id) {
+    web::json::value row = web::json::value::object();
+    row["ID"] = web::json::value::string(id);
+    for (const char* key : {"SystemTypeId", "SwitchComponentId1", "SwitchComponentId2", "SwitchComponentId3",
+                            "SwitchComponentType1", "SwitchComponentType2", "SwitchComponentType3",
+                            "ProtectionMaterial", "WireType", "WireSpec", "WireCountStr", "ConduitType", "LayingMode"})
+        row[key] = web::json::value::string("");
+    for (const char* key : {"SystemClassification", "Phase", "ConduitSizeDN", "IsApply"})
+        row[key] = web::json::value::number(1);
+    return row;
+}
+
+TEST_F(MergeCopiesTest, OtherContentIsMergedWithoutConfigTreeChangesAndWrittenOutsideOnlyAfterTheCopyBack) {
+    const MergeKind kind = test::MergeKinds().front();
+    const std::filesystem::path folder = m_dir.File("files");
+    for (bool copyBackRefused : {true, false}) {
+        SCOPED_TRACE(copyBackRefused ? "copy-back refused" : "copy-back made");
+        Downloaded(kind, L"x", L"X");
+        EditedLocally(kind, L"x", L"X here");
+        web::json::value add = KindTable(kind, {kind.row(L"x", L"X cloud")});
+        add["CircuitTemplate"][0] = CircuitTemplateRow("crt-1");
+        add["BinaryTable"][0]["fileName"] = web::json::value::string("plan.bin");
+        add["BinaryTable"][0]["length"] = web::json::value::number(3);
+        add["BinaryTable"][0]["data"] = web::json::value::string("YWJj");
+        AnswerChanges(3, add, KindTable(kind, {kind.row(L"x", L"")}));
+
+        RecordingReporter reporter;
+        if (copyBackRefused) {
+            // Another writer of the settings file between copy and copy-back.
+            reporter.At(65, [&] {
+                ASSERT_TRUE(
+                    InSession(LocalPath(), [](CTabula& tb) { ASSERT_TRUE(tb.createRec("SYS", L"meanwhile")); }));
+            });
+        }
+        bool localChangesRemain = true;
+        EXPECT_EQ(Merge(reporter, 3, localChangesRemain), !copyBackRefused);
+        EXPECT_EQ(Exists(LocalPath(), "CRT", L"crt-1"), !copyBackRefused);
+        EXPECT_EQ(std::filesystem::exists(folder / "plan.bin"), !copyBackRefused);
+        if (!copyBackRefused) {
+            EXPECT_EQ(Bytes(tesk::StringUtil::FromUtf8((folder / "plan.bin").string())), "abc");
+        }
+        // Nothing staged is left behind either way.
+        std::size_t files = 0;
+        if (std::filesystem::exists(folder))
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+        EXPECT_EQ(files, copyBackRefused ? 0u : 1u);
+        EXPECT_TRUE(NoCopyLeft());
+    }
+}
+
 // Another process writing while the merge runs: it is waited for or the merge
 // gives up, and its write is never lost.
 class MergeWithAnotherWriterTest : public MergeCopiesTest {

@@ -7,6 +7,7 @@
 
 #include "ChangeStatusLog.h"
 #include "MepTabulaSyncAppliers.h"
+#include "MepTabulaSyncDownload.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/FileUtility.h"
@@ -128,11 +129,18 @@ bool MergeTables(const web::json::value& addObject, const web::json::value& delO
     return true;
 }
 
-// Steps 5 on of the merge, with the change data in hand.
+struct MergePaths {
+    std::wstring dataPath;
+    std::wstring ddtPath;
+    std::wstring combinedProductDbPath;
+    std::wstring binaryFileFolder;
+};
+
+// The merge on the copies, with the change data in hand.
 bool MergeOnCopies(const web::json::value& addObject, const web::json::value& delObject,
-                   tesk::IProgressReporter* reporter, const std::wstring& dataPath, const std::wstring& ddtPath,
-                   bool& localChangesRemain) {
-    MergeCopies copies(dataPath);
+                   tesk::IProgressReporter* reporter, const MergePaths& paths, bool& localChangesRemain) {
+    const std::wstring& ddtPath = paths.ddtPath;
+    MergeCopies copies(paths.dataPath);
     const TemporaryZsetFiles& files = copies.Files();
     if (!tesk::FileInfo(files.statusPath).Exists()) {
         // No log: nothing local to merge.
@@ -144,6 +152,7 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
         return false;
     }
     bool entriesLeft = false;
+    OutsideContentChanges outside;
     {
         TabulaSession data = MepTabulaUtil::OpenTabulaSession(files.tempPath, ddtPath, true, false);
         if (!data) return false;
@@ -157,6 +166,10 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
         }
         Progress(reporter, 8);
         if (!MergeTables(addObject, delObject, data.get(), log.get(), reporter)) return false;
+        // Circuit templates go back with the copy; combined products and files
+        // wait until the copy is in place.
+        if (!SyncOtherContent(addObject, delObject, data.get(), outside) || !outside.StageFiles(paths.binaryFileFolder))
+            return false;
         Progress(reporter, 65);
         // Each copy's changes are committed at its close; a failed commit is a failed merge.
         if (!data.Close()) return false;
@@ -170,6 +183,12 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
     // An emptied log stays as an empty file: removing it could strand a writer
     // that has it open.
     localChangesRemain = entriesLeft;
+    // Applying the same content again gives the same result, so a failure here
+    // is made good by the next round.
+    if (!outside.Apply(paths.combinedProductDbPath, paths.binaryFileFolder)) {
+        WarnAndLog(L"组合设备或文件未能写入", L"");
+        return false;
+    }
     return true;
 }
 
@@ -182,8 +201,8 @@ TemporaryZsetFiles TemporaryZsetFiles::For(const std::wstring& dataPath) {
 
 bool MepTabulaUtil::MergeCloudAndLocalDataset(std::wstring projectId, tesk::IProgressReporter* reporter,
                                               int /*cloudVersion*/, int localVersion, std::wstring dataPath,
-                                              std::wstring ddtPath, std::wstring /*combinedProductDbPath*/,
-                                              std::wstring /*binaryFileFolder*/, bool& localChangesRemain) {
+                                              std::wstring ddtPath, std::wstring combinedProductDbPath,
+                                              std::wstring binaryFileFolder, bool& localChangesRemain) {
     if (!reporter) {
         TESK_DEBUG_WARN(kFunction, L"pProgressReporter 为空", kAuthor, L"2021-04-21");
         return false;
@@ -207,7 +226,8 @@ bool MepTabulaUtil::MergeCloudAndLocalDataset(std::wstring projectId, tesk::IPro
             return true;
         }
         Progress(reporter, 5);
-        if (!MergeOnCopies(addObject, delObject, reporter, dataPath, ddtPath, localChangesRemain)) return false;
+        const MergePaths paths{dataPath, ddtPath, combinedProductDbPath, binaryFileFolder};
+        if (!MergeOnCopies(addObject, delObject, reporter, paths, localChangesRemain)) return false;
         Progress(reporter, 80);
         return true;
     } catch (const std::exception& error) {
