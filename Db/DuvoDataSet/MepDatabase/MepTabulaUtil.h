@@ -383,10 +383,10 @@ public:
     // Merges the cloud's changes since localVersion into copies of the settings
     // file and its change-status log, the cloud winning every conflict, and puts
     // both copies back only when every table, group and step succeeded and
-    // neither original changed meanwhile; then the other content (circuit
-    // templates, combined products, binary files) is applied. On false the
-    // originals are as they were. localChangesRemain: whether the log still
-    // holds entries; false (with false) also when there was nothing to merge.
+    // neither original changed meanwhile; combined products and binary files are
+    // written only after that. On false the originals are as they were.
+    // localChangesRemain: whether the log still holds entries; false (with
+    // false) also when there was nothing local to merge.
     static bool MergeCloudAndLocalDataset(std::wstring projectId, tesk::IProgressReporter* reporter, int cloudVersion,
                                           int localVersion, std::wstring dataPath, std::wstring ddtPath,
                                           std::wstring combinedProductDbPath, std::wstring binaryFileFolder,
