@@ -166,13 +166,16 @@ int RunDemo(IDuvoDataSetFactory& factory, const std::filesystem::path& folder, H
          [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
         {&b, "B syncs: downloads a new copy",
          [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&a, "A edits", [&](DemoCopy& copy) { return EditCopy(factory, copy); }},
-        {&b, "B edits the same material and adds one of the same name",
+        {&a, "A edits: renames material PPR and adds material 铜",
+         [&](DemoCopy& copy) { return EditCopy(factory, copy); }},
+        {&b, "B edits: renames the same material and adds one of the same name",
          [&](DemoCopy& copy) { return EditCopy(factory, copy); }},
         {&a, "A syncs: uploads first", [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
         {&b, "B syncs: merges (the cloud wins the conflict, B's clashing name is numbered) and uploads",
          [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
         {&a, "A syncs: downloads B's changes",
+         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
+        {&b, "B syncs: takes the version its upload made",
          [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
     };
     for (const Step& step : steps) {

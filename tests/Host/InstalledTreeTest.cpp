@@ -71,6 +71,14 @@ TEST(InstalledTree, TheInstalledHostRunsOnItsOwnAndAgainstTheInstalledService) {
     }
     EXPECT_EQ(service.Stop(), 0);
 
+    // The installed demo finds the installed service beside itself.
+    TempDir demoFolder;
+    environment.set.clear();
+    const ChildRun demo = RunChild(bin / "SampleHost", {demoFolder.Path().string(), "demo"}, environment);
+    EXPECT_EQ(demo.exitCode, 0) << demo.out << demo.err;
+    EXPECT_NE(demo.out.find((bin / "DuvoCloudService").lexically_normal().string() + " listening on"),
+              std::string::npos)
+        << demo.out;
 #endif
 }
 

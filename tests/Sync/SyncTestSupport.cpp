@@ -120,7 +120,32 @@ web::json::value OnlyRow(const web::json::value& encoded) {
     return encoded.at("rows").at(0);
 }
 
+RecordSnapshot CurrentRecord(const CTabula& tb, const Fields& fields) {
+    RecordSnapshot snapshot;
+    for (const auto& [field, type] : fields) {
+        if (tb.hasField(field)) snapshot[field] = FieldText(tb, field, type);
+    }
+    return snapshot;
+}
+
 }  // namespace
+
+FileSnapshot SnapshotOfFile(const std::wstring& path, const std::vector<std::string>& classCodes) {
+    FileSnapshot records;
+    CTabula tb;
+    const std::wstring& ddtPath = duvo::DataSetFilePath::DUVODDTFilePath;
+    if (!MepTabulaUtil::OpenTabulaSession(path, ddtPath, &tb, false, false)) return records;
+    for (const std::string& classCode : classCodes) {
+        const Fields fields = DeclaredFields(ddtPath, classCode);
+        for (bool more = tb.fetchFirstMember(classCode.c_str()); more; more = tb.fetchNextMember()) {
+            std::wstring id;
+            tb.getObjId(id);
+            records[{classCode, id}] = CurrentRecord(tb, fields);
+        }
+    }
+    tb.closeDatabase();
+    return records;
+}
 
 SyncTest::SyncTest()
     : m_localPath(m_dir.WFile("local.zset")),
@@ -138,11 +163,7 @@ RecordSnapshot SyncTest::Snapshot(const std::wstring& path, const char* classCod
     RecordSnapshot snapshot;
     CTabula tb;
     if (!MepTabulaUtil::OpenTabulaSession(path, m_ddtPath, &tb, false, false)) return snapshot;
-    if (tb.fetchEqualRec(classCode, id)) {
-        for (const auto& [field, type] : DeclaredFields(m_ddtPath, classCode)) {
-            if (tb.hasField(field)) snapshot[field] = FieldText(tb, field, type);
-        }
-    }
+    if (tb.fetchEqualRec(classCode, id)) snapshot = CurrentRecord(tb, DeclaredFields(m_ddtPath, classCode));
     tb.closeDatabase();
     return snapshot;
 }

@@ -53,6 +53,10 @@ private:
     std::wstring m_ddtPath;
 };
 
+// Every record of the classes in a record file, by class code and id.
+using FileSnapshot = std::map<std::pair<std::string, std::wstring>, RecordSnapshot>;
+FileSnapshot SnapshotOfFile(const std::wstring& path, const std::vector<std::string>& classCodes);
+
 // The text a snapshot holds for a text field, or empty.
 std::wstring SnapshotText(const RecordSnapshot& snapshot, short field);
 

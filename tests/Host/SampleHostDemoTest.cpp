@@ -1,0 +1,121 @@
+// The collaboration demo as scripts/run-main.sh runs it, judged by what it leaves
+// behind: two record files with the same settings field by field, the conflict won
+// by the cloud, the clashing name numbered, both copies at the cloud's version with
+// no local change left, and the service gone.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ChildProcess.h"
+#include "CloudServiceProcess.h"
+#include "DataSetFilePath.h"
+#include "MepTabulaUtil.h"
+#include "SyncTestSupport.h"
+#include "TempDir.h"
+#include "tesk/StringUtil.h"
+
+namespace duvo::test {
+namespace {
+
+constexpr short kNameField = 1601;
+constexpr short kConnectionSerieField = 1609;  // of a serie ("SMS"): its "COS" record
+constexpr short kMaterialField = 1504;         // of a size module ("PSI"): its "MTS" record
+// The kinds that travel through the cloud; the header keeps each file's own times.
+const std::vector<std::string> kSyncedClasses = {"SYS", "SMS", "MTS", "PSI", "MSG", "COS"};
+
+using RecordKey = std::pair<std::string, std::wstring>;
+
+std::string FieldsText(const RecordSnapshot& record) {
+    std::string text;
+    for (const auto& [field, value] : record) text += std::to_string(field) + "=" + value + ";";
+    return text;
+}
+
+// A serie's connection serie and a duct size module's material travel inside their
+// owner's cloud row, and each copy gives them an id of its own when it downloads them.
+// The reference stands for the referenced record's fields, so such records are
+// compared through their owners; `referenced` collects their keys.
+void InlineReferences(FileSnapshot& records, std::set<RecordKey>& referenced) {
+    const auto inlineField = [&](RecordSnapshot& record, short field, const char* classCode) {
+        const auto reference = record.find(field);
+        if (reference == record.end()) return;
+        const auto target = records.find({classCode, SnapshotText(record, field)});
+        if (target == records.end()) return;
+        reference->second = FieldsText(target->second);
+        referenced.insert(target->first);
+    };
+    for (auto& [key, record] : records) {
+        if (key.first == "SMS") inlineField(record, kConnectionSerieField, "COS");
+        if (key.first == "PSI") inlineField(record, kMaterialField, "MTS");
+    }
+}
+
+// Both copies' records with the ones of a copy's own ids compared through their owners.
+void ExpectSameSettings(FileSnapshot a, FileSnapshot b) {
+    std::set<RecordKey> referenced;
+    InlineReferences(a, referenced);
+    InlineReferences(b, referenced);
+    for (const RecordKey& key : referenced) {
+        if (a.count(key) && b.count(key)) continue;
+        a.erase(key);
+        b.erase(key);
+    }
+    EXPECT_EQ(a, b);
+}
+
+std::set<std::wstring> MaterialNames(const FileSnapshot& records) {
+    std::set<std::wstring> names;
+    for (const auto& [key, record] : records) {
+        if (key.first == "MTS") names.insert(SnapshotText(record, kNameField));
+    }
+    return names;
+}
+
+TEST(SampleHostDemo, BringsBothCopiesInStepThroughTheCloud) {
+    TempDir folder;
+    const ChildRun demo = RunChild(BuiltSampleHost(), {folder.Path().string(), "demo"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.out << demo.err;
+    EXPECT_NE(demo.out.find("A and B hold the same settings."), std::string::npos) << demo.out;
+
+    const std::wstring a = folder.WFile("A/settings.zset");
+    const std::wstring b = folder.WFile("B/settings.zset");
+    const FileSnapshot recordsA = SnapshotOfFile(a, kSyncedClasses);
+    const FileSnapshot recordsB = SnapshotOfFile(b, kSyncedClasses);
+    ASSERT_FALSE(recordsA.empty());
+    ExpectSameSettings(recordsA, recordsB);
+
+    // A renamed PPR first and kept its name; B's rename lost. Both added 铜: B's is numbered.
+    const std::set<std::wstring> names = MaterialNames(recordsA);
+    EXPECT_TRUE(names.count(L"PPR 冷水管")) << "A's rename";
+    EXPECT_FALSE(names.count(L"PPR 热水管")) << "B's rename";
+    EXPECT_FALSE(names.count(L"PPR"));
+    EXPECT_TRUE(names.count(L"铜"));
+    EXPECT_TRUE(names.count(L"铜(1)"));
+
+    for (const std::wstring& file : {a, b}) {
+        bool hasLocalChanges = true;
+        EXPECT_GT(MepTabulaUtil::GetLocalVersion(file, DataSetFilePath::DUVODDTFilePath, hasLocalChanges), 0);
+        EXPECT_FALSE(hasLocalChanges);
+    }
+    bool unused = false;
+    const int version = MepTabulaUtil::GetLocalVersion(a, DataSetFilePath::DUVODDTFilePath, unused);
+    EXPECT_EQ(MepTabulaUtil::GetLocalVersion(b, DataSetFilePath::DUVODDTFilePath, unused), version);
+
+    // The service's state says the same: a fresh service on it finds A in step.
+    CloudServiceProcess service(std::string(DUVO_BINARY_DIR) + "/bin/DuvoCloudService",
+                                {"--state", folder.File("cloud/state.db").string()});
+    ASSERT_TRUE(service.Start());
+    ChildEnvironment environment;
+    environment.set = {{"DUVO_TOKEN", "demo-token-a"}};
+    const ChildRun compared = RunChild(BuiltSampleHost(),
+                                       {tesk::StringUtil::ToUtf8(a), "compare", "--server", service.BaseUrl(),
+                                        "--project", "demo-project", "--user", "alice"},
+                                       environment);
+    EXPECT_EQ(compared.exitCode, 0) << compared.out << compared.err;
+    EXPECT_NE(compared.out.find("cloud version: " + std::to_string(version) + "\n"), std::string::npos) << compared.out;
+    EXPECT_NE(compared.out.find("due: nothing, in step\n"), std::string::npos) << compared.out;
+}
+
+}  // namespace
+}  // namespace duvo::test
