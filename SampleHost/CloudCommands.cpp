@@ -98,10 +98,9 @@ CompareVersionResult ShowComparison(IDuvoDataset& dataset) {
     return Compare(dataset).result;
 }
 
-int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const CloudOptions& options) {
-    const bool initialised = dataset.ApplyDefaultProjectSettingTemplate(options.projectId);
-    if (initialised)
-        std::printf("cloud project %s initialised from the default template\n", Narrow(options.projectId).c_str());
+int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const std::wstring& projectId) {
+    const bool initialised = dataset.ApplyDefaultProjectSettingTemplate(projectId);
+    if (initialised) std::printf("cloud project %s initialised from the default template\n", Narrow(projectId).c_str());
     return messages.Conclude("init", initialised);
 }
 

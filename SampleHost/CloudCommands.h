@@ -22,7 +22,7 @@ int RunUpload(IDuvoDataset& dataset, HostMessages& messages, const std::string& 
 int RunMerge(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
 int RunSync(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy = {});
 // Gives a cloud project that was never initialised the service's default template.
-int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const CloudOptions& options);
+int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const std::wstring& projectId);
 
 // Prints the versions and the step that is due, and answers the comparison.
 CompareVersionResult ShowComparison(IDuvoDataset& dataset);

@@ -154,11 +154,7 @@ int RunDemo(IDuvoDataSetFactory& factory, const std::filesystem::path& folder, H
     };
     const std::vector<Step> steps{
         {&a, "A initialises the cloud project",
-         [&](DemoCopy& copy) {
-             CloudOptions options;
-             options.projectId = kProjectId;
-             return RunInitialise(*copy.dataset, messages, options);
-         }},
+         [&](DemoCopy& copy) { return RunInitialise(*copy.dataset, messages, kProjectId); }},
         {&a, "A fills its copy",
          [&](DemoCopy& copy) { return FillSettings(factory, *copy.dataset, Wide(copy.SettingsFile())); }},
         {&a, "A uploads", [&](DemoCopy& copy) { return RunUpload(*copy.dataset, messages, copy.name); }},

@@ -74,7 +74,7 @@ int RunCommand(const HostOptions& options, IDuvoDataSetFactory& factory, IDuvoDa
         case Command::Sync:
             return RunSync(dataset, messages);
         case Command::Initialise:
-            return RunInitialise(dataset, messages, options.cloudOptions);
+            return RunInitialise(dataset, messages, options.cloudOptions.projectId);
         case Command::Demo:
             break;
     }
