@@ -6,7 +6,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/normal"
+# The build's own lines show only when it fails; the demo's output is what counts here.
+log="$(mktemp "${TMPDIR:-/tmp}/duvo-build.XXXXXX")"
+echo "building $root/build/normal ..."
+if ! "$root/scripts/build.sh" "$root/build/normal" >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+rm -f "$log"
 if [ "$#" -gt 0 ]; then
   work="$1"
   mkdir -p "$work"
