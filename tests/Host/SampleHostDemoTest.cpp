@@ -1,11 +1,19 @@
 // The collaboration demo as scripts/run-main.sh runs it, judged by what it leaves
 // behind: two record files with the same settings field by field, the conflict won
 // by the cloud, the clashing name numbered, both copies at the cloud's version with
-// no local change left, and the service gone.
+// no local change left, and the service gone, also when the demo is killed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "ChildProcess.h"
 #include "CloudServiceProcess.h"
@@ -64,6 +72,37 @@ void ExpectSameSettings(FileSnapshot a, FileSnapshot b) {
     EXPECT_EQ(a, b);
 }
 
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether a process runs whose command line names the folder: the demo's service
+// is started with its state below it.
+bool ServiceRunsIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string commandLine = ReadWhole(entry.path() / "cmdline");
+        if (commandLine.find("DuvoCloudService") != std::string::npos &&
+            commandLine.find(folder.string()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Generous: a loaded machine may take a while to deliver the stop and end the service.
+bool ServiceGoneWithin(const std::filesystem::path& folder, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (ServiceRunsIn(folder)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::set<std::wstring> MaterialNames(const FileSnapshot& records) {
     std::set<std::wstring> names;
     for (const auto& [key, record] : records) {
@@ -77,6 +116,7 @@ TEST(SampleHostDemo, BringsBothCopiesInStepThroughTheCloud) {
     const ChildRun demo = RunChild(BuiltSampleHost(), {folder.Path().string(), "demo"});
     ASSERT_EQ(demo.exitCode, 0) << demo.out << demo.err;
     EXPECT_NE(demo.out.find("A and B hold the same settings."), std::string::npos) << demo.out;
+    EXPECT_FALSE(ServiceRunsIn(folder.Path()));
 
     const std::wstring a = folder.WFile("A/settings.zset");
     const std::wstring b = folder.WFile("B/settings.zset");
@@ -115,6 +155,36 @@ TEST(SampleHostDemo, BringsBothCopiesInStepThroughTheCloud) {
     EXPECT_EQ(compared.exitCode, 0) << compared.out << compared.err;
     EXPECT_NE(compared.out.find("cloud version: " + std::to_string(version) + "\n"), std::string::npos) << compared.out;
     EXPECT_NE(compared.out.find("due: nothing, in step\n"), std::string::npos) << compared.out;
+}
+
+// A demo killed outright cannot stop its service itself; the service goes with it.
+TEST(SampleHostDemo, AKilledDemoLeavesNoServiceBehind) {
+    TempDir folder;
+    const std::string outFile = folder.File("demo.out").string();
+    std::vector<std::string> words{BuiltSampleHost().string(), folder.Path().string(), "demo"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t host = 0;
+    ASSERT_EQ(posix_spawn(&host, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The host prints that the service listens only once it does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool listening = false;
+    while (!listening && std::chrono::steady_clock::now() < deadline) {
+        listening = ReadWhole(outFile).find(" listening on ") != std::string::npos;
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(host, SIGKILL);
+    int status = 0;
+    waitpid(host, &status, 0);
+    ASSERT_TRUE(listening) << ReadWhole(outFile);
+    EXPECT_TRUE(ServiceGoneWithin(folder.Path(), std::chrono::seconds(60)));
 }
 
 }  // namespace
