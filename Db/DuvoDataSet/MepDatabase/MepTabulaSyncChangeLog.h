@@ -28,6 +28,7 @@
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/IProgressReporter.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
@@ -352,6 +353,41 @@ std::map<std::wstring, std::vector<std::wstring>> GroupRemovals(std::vector<Logg
 // settings in requests of their own, the log pruned after each accepted one.
 bool UploadChangeLogByTable(const std::wstring& dataPath, const std::wstring& ddtPath,
                             const std::wstring& componentDbPath);
+
+// --- the patch ----------------------------------------------------------------
+
+// The patch as the phases fill it, and what the work units are told once the
+// cloud has taken it.
+struct PatchInProgress {
+    web::json::value createList;
+    web::json::value recoveryList;
+    web::json::value editList;
+    web::json::value removeList;
+    std::map<std::wstring, std::vector<std::wstring>> removedSystemTypes;  // by table
+    std::vector<std::wstring> recoveredIds;
+
+    bool Empty() const {
+        return createList.is_null() && recoveryList.is_null() && editList.is_null() && removeList.is_null();
+    }
+};
+
+struct UploadFiles {
+    const std::wstring& projectId;
+    const std::wstring& dataPath;
+    const std::wstring& ddtPath;
+    const std::wstring& componentDbPath;
+};
+
+// Reads the log and the settings it names and fills the patch; both files are
+// closed again on return. True with no changes when the log is empty; false
+// when a file did not open or a reader or a builder failed: then nothing may be sent.
+bool BuildUploadPatch(const DuvoProjectSettingHttpUtility& client, const UploadFiles& files,
+                      const std::vector<std::wstring>& recoverIds, tesk::IProgressReporter* reporter,
+                      std::vector<LoggedChange>& changes, PatchInProgress& patch, int& localVersion);
+
+// The body of the patch request; the patch's lists move into it.
+web::json::value UploadPatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
+                                 PatchInProgress&& patch);
 
 // Marks the entries of a status no upload knows: they are forgotten, unsent.
 void MarkUnknownStatuses(std::vector<LoggedChange>& changes);

@@ -25,28 +25,10 @@ public:
         m_value += 4.0;
         m_reporter->ReportProgress(m_value);
     }
-    void Sent() {
-        if (m_reporter) m_reporter->ReportProgress(80.0);
-    }
 
 private:
     tesk::IProgressReporter* m_reporter;
     double m_value = 0.0;
-};
-
-// The patch as the phases fill it, and what the work units are told once the
-// cloud has taken it.
-struct PatchInProgress {
-    web::json::value createList;
-    web::json::value recoveryList;
-    web::json::value editList;
-    web::json::value removeList;
-    std::map<std::wstring, std::vector<std::wstring>> removedSystemTypes;  // by table
-    std::vector<std::wstring> recoveredIds;
-
-    bool Empty() const {
-        return createList.is_null() && recoveryList.is_null() && editList.is_null() && removeList.is_null();
-    }
 };
 
 struct UploadContext {
@@ -134,10 +116,12 @@ bool BuildPatch(const UploadContext& context, std::vector<LoggedChange>& changes
     });
 }
 
-web::json::value PatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
-                           const PatchInProgress& patch) {
-    const auto orEmpty = [](const web::json::value& list) {
-        return list.is_null() ? web::json::value::object() : list;
+}  // namespace
+
+web::json::value UploadPatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
+                                 PatchInProgress&& patch) {
+    const auto orEmpty = [](web::json::value& list) {
+        return list.is_null() ? web::json::value::object() : std::move(list);
     };
     web::json::value body = web::json::value::object();
     body["duvo_version"] = JsonText(DuvoProjectSettingHttpUtility::GetClientProductVersion());
@@ -150,6 +134,8 @@ web::json::value PatchBody(const DuvoProjectSettingHttpUtility& client, int loca
     body["removeList"] = orEmpty(patch.removeList);
     return body;
 }
+
+namespace {
 
 // The version the local changes were made on; 0 without a header.
 int ReadLocalVersion(CTabula* settings) {
@@ -168,6 +154,24 @@ void ForgetRecovered(std::vector<std::wstring>& recoverIds, const std::vector<st
     std::erase_if(recoverIds, [&sent](const std::wstring& id) { return IsRecovered(sent, id); });
 }
 
+}  // namespace
+
+bool BuildUploadPatch(const DuvoProjectSettingHttpUtility& client, const UploadFiles& files,
+                      const std::vector<std::wstring>& recoverIds, tesk::IProgressReporter* reporter,
+                      std::vector<LoggedChange>& changes, PatchInProgress& patch, int& localVersion) {
+    TabulaSession settings;
+    if (!OpenForUpload(files.dataPath, files.ddtPath, settings, changes)) return false;
+    if (changes.empty()) return true;
+    UploadProgress progress(reporter);
+    const UploadContext context{client, files.projectId, files.componentDbPath, settings.get(), recoverIds};
+    if (!BuildPatch(context, changes, progress, patch)) return false;
+    localVersion = ReadLocalVersion(settings.get());
+    settings.Close();
+    return true;
+}
+
+namespace {
+
 bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const std::wstring& dataPath,
                  const std::wstring& ddtPath, const std::wstring& componentDbPath,
                  std::vector<std::wstring>& recoverIds) {
@@ -178,18 +182,15 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     if (projectId.empty()) return true;
     if (!tesk::FileInfo(LocalChangeStatusPath(dataPath)).Exists()) return true;
 
-    TabulaSession settings;
-    std::vector<LoggedChange> changes;
-    if (!OpenForUpload(dataPath, ddtPath, settings, changes)) return false;
-    if (changes.empty()) return true;
-
     const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
-    UploadProgress progress(reporter);
+    std::vector<LoggedChange> changes;
     PatchInProgress patch;
-    const UploadContext context{client, projectId, componentDbPath, settings.get(), recoverIds};
-    if (!BuildPatch(context, changes, progress, patch)) return false;
-    const int localVersion = ReadLocalVersion(settings.get());
-    settings.Close();
+    int localVersion = 0;
+    if (!BuildUploadPatch(client, {projectId, dataPath, ddtPath, componentDbPath}, recoverIds, reporter, changes, patch,
+                          localVersion)) {
+        return false;
+    }
+    if (changes.empty()) return true;
 
     const std::vector<const LoggedChange*> all = AllOf(changes);
     // Only settings the cloud never holds: they leave the log unsent.
@@ -199,8 +200,9 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     }
 
     int newVersion = 0;
-    const bool accepted = client.SendPatchDataEvent(projectId, PatchBody(client, localVersion, patch), newVersion);
-    progress.Sent();
+    const bool accepted =
+        client.SendPatchDataEvent(projectId, UploadPatchBody(client, localVersion, std::move(patch)), newVersion);
+    if (reporter) reporter->ReportProgress(80.0);
     if (!accepted) return false;
 
     for (const auto& [table, ids] : patch.removedSystemTypes)

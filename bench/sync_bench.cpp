@@ -1,0 +1,300 @@
+// Synchronisation against its plain-SQLite floors on a project of N settings
+// (BenchProject.h):
+// - download apply: the change data of the whole project, as text in memory,
+//   parsed with the REST library and applied through the appliers in one
+//   session on a new file, committed; beside parsing the same text and writing
+//   the same records as plain rows in one transaction;
+// - patch building for the upload: the change-status log read, the settings it
+//   names read and encoded into the patch body; beside reading the same rows
+//   with plain SQLite and building the same body with the REST library;
+// - the peak memory of the largest download against the parsed document's size.
+//   sync_bench [--reps=R] [N ...]      (default N: 1000 10000 100000)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cpprest/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchProject.h"
+#include "DataSetFilePath.h"
+#include "MepProjectSettingHttpUtility.h"
+#include "MepTabulaSyncAppliers.h"
+#include "MepTabulaSyncChangeLog.h"
+#include "MepTabulaUtil.h"
+#include "PlainSql.h"
+#include "PlainSync.h"
+#include "RatioBench.h"
+#include "Tabula.h"
+#include "tesk/StringUtil.h"
+
+namespace fs = std::filesystem;
+using namespace duvo;
+using namespace duvo::bench;
+
+namespace {
+
+constexpr double kDownloadBound = 2.0;
+constexpr double kPatchBound = 2.0;
+constexpr double kPeakMemoryBound = 2.0;
+constexpr char kApplyOnce[] = "--apply-once";
+
+// The cloud's change data of the whole project: every setting created.
+std::string ChangeText(int n) {
+    Project project = MakeProject(n);
+    const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
+    web::json::value add = web::json::value::object();
+    int index = 0;
+    std::vector<tesk::OwnerPtr<IProjectSettingMaterial>> materials;
+    for (const auto& module : project.sizeModules) {
+        if (module->GetMaterial()) materials.push_back(SameIdCopy(*module->GetMaterial()));
+    }
+    std::vector<tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>> groups;
+    std::set<std::wstring> groupIds;
+    for (const auto& serie : project.series) {
+        const IProjectSettingMEPMaterialSerieGroup* group = serie->GetSerieGroup();
+        if (group && groupIds.insert(group->GetId()).second) groups.push_back(SameIdCopy(*group));
+    }
+    if (!client.SendCreatedOrEditedSystemTypeList(add, L"-", std::move(project.systemTypes), false, true) ||
+        !client.SendCreatedOrEditedMEPMaterialSerieList(add, L"-", std::move(project.series), false, true) ||
+        !client.SendCreatedOrEditedSizeModelList(add, index, L"-", std::move(project.sizeModules), false, true) ||
+        !client.SendCreatedOrEditedMateriaList(add, index, L"-", std::move(materials), false, true) ||
+        !client.SendCreatedOrEditedMaterieSerieGroupList(add, index, L"-", std::move(groups), false, true)) {
+        std::abort();
+    }
+    web::json::value data = web::json::value::object();
+    data["add"] = std::move(add);
+    data["del"] = web::json::value::object();
+    return data.serialize();
+}
+
+// The rows of "add" through the appliers, as the download applies them; false
+// when any did not apply.
+bool ApplyAdded(CTabula* tb, const web::json::value& add) {
+    int failed = 0;
+    for (const auto& [table, rows] : add.as_object()) {
+        if (table == "ConfigTree") {
+            for (const web::json::value& node : rows.as_array()) {
+                const std::string& group = node.at("groupName").as_string();
+                const bool applied = group == "MaterialSeries" ? SyncPipeSizeTableItem(tb, MEPDiscipline_Plumbing, node)
+                                                               : SyncSizeTableExceptPipeAndGroupTableItem(
+                                                                     tb, tesk::StringUtil::FromUtf8(group), node);
+                failed += applied ? 0 : 1;
+            }
+        } else if (table == "PipeSystemType") {
+            failed += SyncSystemTypeRows(tb, MEPObjectType_Pipe, MEPDiscipline_Plumbing, rows).failed;
+        } else if (table == "ElectricalSystemType") {
+            failed += SyncSystemTypeRows(tb, MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical, rows).failed;
+        } else if (table == "PipeType") {
+            for (const web::json::value& row : rows.as_array()) {
+                failed += SyncMaterialSerie(row, tb, MEPObjectType_Pipe, MEPDiscipline_Plumbing) ? 0 : 1;
+            }
+        } else {
+            ++failed;
+        }
+    }
+    return failed == 0;
+}
+
+void ApplyDocument(const web::json::value& data, const fs::path& file) {
+    CTabula tb;
+    if (!MepTabulaUtil::OpenTabulaSession(Wide(file), DataSetFilePath::DUVODDTFilePath, &tb, true, true)) std::abort();
+    if (!ApplyAdded(&tb, data.at("add"))) std::abort();
+    if (!tb.closeDatabase()) std::abort();
+}
+
+void StoreApplyDownload(const std::string& text, const fs::path& file) {
+    ApplyDocument(web::json::value::parse(text), file);
+}
+
+long StoreRecordCount(const fs::path& file) {
+    CTabula tb;
+    long count = 0;
+    if (!MepTabulaUtil::OpenTabulaSession(Wide(file), DataSetFilePath::DUVODDTFilePath, &tb, false, false) ||
+        !tb.getNmbOfRecs(count)) {
+        std::abort();
+    }
+    tb.closeDatabase();
+    return count;
+}
+
+long PlainRowCount(const fs::path& file) {
+    sqlite3* db = Open(file, false);
+    long count = 0;
+    for (const char* table : {"psi", "mts", "sms", "cos", "msg", "sys"}) {
+        Statement st(db, (std::string("SELECT count(*) FROM ") + table).c_str());
+        if (st.Step()) count += st.ColumnInt(0);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+bool CompareDownloads(int n, int repetitions) {
+    const Project& project = ProjectOf(n);
+    const std::string text = ChangeText(n);
+    const fs::path store = WorkDir() / ("download-store-" + std::to_string(n) + ".zset");
+    const fs::path plain = WorkDir() / ("download-plain-" + std::to_string(n) + ".db");
+    const std::vector<Side> sides{
+        {[&] { RemoveDbFile(store); }, [&] { StoreApplyDownload(text, store); }},
+        {[&] { RemoveDbFile(plain); }, [&] { PlainApplyDownload(text, plain); }},
+    };
+    const Timings t = RunInterleaved(sides, repetitions);
+    // The header record is the store's own.
+    const long records = StoreRecordCount(store);
+    const long rows = PlainRowCount(plain);
+    if (records != rows && records != rows + 1) {
+        std::printf("  N=%d: the appliers stored %ld records, plain SQLite %ld rows\n", n, records, rows);
+        return false;
+    }
+    const int items = static_cast<int>(project.Settings());
+    std::printf("  change data: %zu bytes of text\n", text.size());
+    PrintTime("download apply, appliers", n, t.Time(0), items);
+    PrintTime("download apply, plain SQLite", n, t.Time(1), items);
+    return PrintRatio("download apply / plain SQLite", n, t.Ratio(0, 1), kDownloadBound);
+}
+
+struct PatchFiles {
+    fs::path data;
+    fs::path log;
+};
+
+web::json::value StorePatch(const PatchFiles& files, const std::wstring& componentDb) {
+    const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
+    const std::wstring projectId = L"bench";
+    const std::wstring data = Wide(files.data);
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    std::vector<LoggedChange> changes;
+    PatchInProgress patch;
+    int localVersion = 0;
+    if (!BuildUploadPatch(client, {projectId, data, ddt, componentDb}, {}, nullptr, changes, patch, localVersion) ||
+        changes.empty()) {
+        std::abort();
+    }
+    return UploadPatchBody(client, localVersion, std::move(patch));
+}
+
+// Where two texts first differ, with some context, for the mismatch report.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 80 ? at - 80 : 0;
+    return "store: ..." + a.substr(from, 160) + "\n  plain: ..." + b.substr(from, 160);
+}
+
+bool ComparePatches(int n, int repetitions) {
+    const Project& project = ProjectOf(n);
+    const PatchFiles store{WorkDir() / ("patch-store-" + std::to_string(n) + ".zset"),
+                           WorkDir() / ("patch-store-" + std::to_string(n) + "_Status.zset")};
+    const PatchFiles plain{WorkDir() / ("patch-plain-" + std::to_string(n) + ".db"),
+                           WorkDir() / ("patch-plain-" + std::to_string(n) + "_Status.db")};
+    StoreWrite(project, store.data, store.log);
+    PlainWrite(project, plain.data, plain.log);
+    const std::wstring componentDb = Wide(WorkDir() / "components.db");
+    const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
+    const PatchFrame frame{DuvoProjectSettingHttpUtility::GetClientProductVersion(), client.GetUserId(), 0};
+
+    web::json::value storeBody;
+    web::json::value plainBody;
+    const std::vector<Side> sides{
+        {{}, [&] { storeBody = StorePatch(store, componentDb); }},
+        {{}, [&] { plainBody = PlainBuildPatch(plain.data, plain.log, componentDb, frame); }},
+    };
+    const Timings t = RunInterleaved(sides, repetitions);
+    const std::string storeText = storeBody.serialize();
+    const std::string plainText = plainBody.serialize();
+    if (storeText != plainText) {
+        std::printf("  N=%d: the patches differ\n  %s\n", n, FirstDifference(storeText, plainText).c_str());
+        return false;
+    }
+    const int items = static_cast<int>(project.Settings());
+    std::printf("  patch body: %zu bytes of text\n", storeText.size());
+    PrintTime("patch build, upload", n, t.Time(0), items);
+    PrintTime("patch build, plain SQLite", n, t.Time(1), items);
+    return PrintRatio("patch build / plain SQLite", n, t.Ratio(0, 1), kPatchBound);
+}
+
+long ResidentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// In a process of its own, so that the peak is the download's: reads the text,
+// parses it, applies it, and prints the memory taken beyond the text.
+int ApplyOnce(const char* textFile, const char* recordFile) {
+    std::ifstream in(textFile, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    std::string text = buffer.str();
+    const long base = ResidentKb();
+    {
+        const web::json::value data = web::json::value::parse(text);
+        const long parsed = ResidentKb();
+        ApplyDocument(data, recordFile);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double document = static_cast<double>(parsed - base);
+        const double peak = static_cast<double>(usage.ru_maxrss - base);
+        std::printf("  download of %zu bytes: document %.1f MB, peak beyond the text %.1f MB", text.size(),
+                    document / 1024, peak / 1024);
+        const double ratio = peak / document;
+        std::printf(", peak / document %.2f   bound %.1f: %s\n", ratio, kPeakMemoryBound,
+                    ratio <= kPeakMemoryBound ? "ok" : "OVER");
+        return ratio <= kPeakMemoryBound ? 0 : 1;
+    }
+}
+
+bool MeasurePeakMemory(int n) {
+    const fs::path textFile = WorkDir() / ("change-" + std::to_string(n) + ".json");
+    const fs::path recordFile = WorkDir() / ("peak-" + std::to_string(n) + ".zset");
+    {
+        std::ofstream out(textFile, std::ios::binary);
+        out << ChangeText(n);
+    }
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "sync_bench", kApplyOnce, textFile.c_str(), recordFile.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kApplyOnce) == 0) return ApplyOnce(argv[2], argv[3]);
+    Options options;
+    if (!ParseOptions(argc, argv, {1000, 10000, 100000}, options)) return 2;
+    std::printf(
+        "Synchronisation against plain SQLite, %d interleaved repetitions; items per pass: settings\n"
+        "downloaded or uploaded.\n",
+        options.repetitions);
+    bool within = true;
+    for (int n : options.sizes) {
+        std::printf("\nN=%d settings\n", n);
+        within = CompareDownloads(n, options.repetitions) && within;
+        within = ComparePatches(n, options.repetitions) && within;
+    }
+    int largest = 0;
+    for (int n : options.sizes) largest = std::max(largest, n);
+    std::printf("\nPeak memory, N=%d\n", largest);
+    within = MeasurePeakMemory(largest) && within;
+    std::printf("\nverdict: %s\n", within ? "every ratio within its bound" : "NOT within the bounds");
+    RemoveWorkDir();
+    return 0;
+}
