@@ -280,24 +280,25 @@ bool EncodeForPatch(tesk::OwnerPtr<Setting> setting, bool created, std::wstring&
     if (!Kind::AddToPatch(*DuvoProjectSettingHttpUtility::GetInstance(), list, index, L"-", std::move(one), created))
         return false;
     if (!list.is_object() || list.size() != 1) return false;
-    const auto& member = *list.as_object().begin();
+    auto& member = *list.as_object().begin();
     if (!member.second.is_array() || member.second.size() != 1) return false;
     table = tesk::StringUtil::FromUtf8(member.first);
-    row = member.second.at(0);
+    row = std::move(member.second.as_array().at(0));
     return true;
 }
 
 enum class UploadRead { Send, Skip, Fail };
 
 // Reads the setting of a created or edited entry for an upload and notes in the
-// change what the prune must find again: Send hands the setting out (the row
-// the patch carries is noted from a second read, the builders taking the
-// first); Skip leaves the entry out (a record that is gone, a setting without
+// change what the prune must find again: Send notes the row the patch carries
+// and its cloud table (pair, when given) and, when out is given, hands the
+// setting out as well (the row then comes from a second read, the caller taking
+// the first); Skip leaves the entry out (a record that is gone, a setting without
 // cloud table, no object from the factory); Fail when the reader fails on a
 // record that exists.
 template <typename Setting>
 UploadRead ReadForUpload(CTabula* settings, const std::wstring& componentDbPath, LoggedChange& change,
-                         tesk::OwnerPtr<Setting>& out) {
+                         tesk::OwnerPtr<Setting>* out, CloudTablePair* pair = nullptr) {
     const std::wstring& id = change.entry.id;
     tesk::OwnerPtr<Setting> setting;
     switch (ReadLoggedSetting(settings, componentDbPath, id, setting)) {
@@ -313,20 +314,23 @@ UploadRead ReadForUpload(CTabula* settings, const std::wstring& componentDbPath,
         case SettingRead::Read:
             break;
     }
-    if (!CloudTableOf(*setting).IsSent()) {
+    CloudTablePair table = CloudTableOf(*setting);
+    if (!table.IsSent()) {
         change.pruneWhen = PruneWhen::NoCloudTable;
         return UploadRead::Skip;
     }
     tesk::OwnerPtr<Setting> snapshot;
     const bool created = change.entry.status == LocalChangeStatus_Created;
-    if (ReadLoggedSetting(settings, componentDbPath, id, snapshot) != SettingRead::Read ||
-        !EncodeForPatch(std::move(snapshot), created, change.table, change.row)) {
+    const bool read = out ? ReadLoggedSetting(settings, componentDbPath, id, snapshot) == SettingRead::Read
+                          : (snapshot = std::move(setting), true);
+    if (!read || !EncodeForPatch(std::move(snapshot), created, change.table, change.row)) {
         TESK_DEBUG_WARN(kUploadFunction, L"行编码失败: " + DescribeEntry(change.entry), kUploadAuthor, kUploadDate);
         return UploadRead::Fail;
     }
     change.pruneWhen = PruneWhen::RowUnchanged;
     change.reachesCloud = true;
-    out = std::move(setting);
+    if (out) *out = std::move(setting);
+    if (pair) *pair = std::move(table);
     return UploadRead::Send;
 }
 

@@ -1,4 +1,5 @@
 // The upload of the change-status log as one patch.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,36 +46,62 @@ bool IsRecovered(const std::vector<std::wstring>& recoverIds, const std::wstring
     return false;
 }
 
+// The noted rows of one kind into the list as its patch builder arranges them:
+// table by table in send order, each table's array replaced, or the
+// configuration-tree nodes appended at the running index.
+template <typename Setting>
+void WriteNotedRows(web::json::value& list, int& index, const std::vector<CloudTablePair>& order,
+                    const std::vector<std::vector<const LoggedChange*>>& byTable) {
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        if (byTable[t].empty()) continue;
+        if constexpr (LoggedKind<Setting>::configTree) {
+            web::json::value& nodes = list[tesk::StringUtil::ToUtf8(CloudSettingTable::ConfigTree)];
+            for (const LoggedChange* change : byTable[t]) nodes[static_cast<std::size_t>(index++)] = change->row;
+        } else {
+            web::json::value rows = web::json::value::array(byTable[t].size());
+            for (std::size_t i = 0; i < byTable[t].size(); ++i) rows[i] = byTable[t][i]->row;
+            list[tesk::StringUtil::ToUtf8(order[t].table)] = std::move(rows);
+        }
+    }
+}
+
 // Created or edited settings of one kind into their list; re-created system
-// types go to the recovery list.
+// types go to the recovery list. Each setting is read and encoded once: the
+// row noted for the prune is the row the patch carries.
 template <typename Setting>
 bool AddChangedKind(const UploadContext& context, std::vector<LoggedChange>& changes, short status,
                     web::json::value& list, int& index, PatchInProgress& patch) {
     using Kind = LoggedKind<Setting>;
     const bool created = status == LocalChangeStatus_Created;
     const bool recovers = created && Kind::kind == CloudSettingKind::SystemType;
-    std::vector<tesk::OwnerPtr<Setting>> listed;
-    std::vector<tesk::OwnerPtr<Setting>> recovered;
+    const std::vector<CloudTablePair> order = GetCloudSendOrder(Kind::kind);
+    std::vector<std::vector<const LoggedChange*>> listed(order.size());
+    std::vector<std::vector<const LoggedChange*>> recovered(order.size());
     for (LoggedChange& change : changes) {
         if (change.entry.classCode != Kind::classCode || change.entry.status != status) continue;
-        tesk::OwnerPtr<Setting> setting;
-        const UploadRead read = ReadForUpload(context.settings, context.componentDbPath, change, setting);
+        CloudTablePair pair;
+        const UploadRead read =
+            ReadForUpload<Setting>(context.settings, context.componentDbPath, change, nullptr, &pair);
         if (read == UploadRead::Fail) return false;
         if (read == UploadRead::Skip) continue;
+        const auto table = std::find(order.begin(), order.end(), pair);
+        if (table == order.end()) {
+            TESK_DEBUG_WARN(kUploadFunction, L"云端不保存此类配置，已跳过: " + change.entry.id, kUploadAuthor,
+                            kUploadDate);
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(table - order.begin());
         if (recovers && IsRecovered(context.recoverIds, change.entry.id)) {
             patch.recoveredIds.push_back(change.entry.id);
-            recovered.push_back(std::move(setting));
+            recovered[t].push_back(&change);
         } else {
-            listed.push_back(std::move(setting));
+            listed[t].push_back(&change);
         }
     }
-    if (!listed.empty() &&
-        !Kind::AddToPatch(context.client, list, index, context.projectId, std::move(listed), created)) {
-        return false;
-    }
+    WriteNotedRows<Setting>(list, index, order, listed);
     int unusedIndex = 0;
-    return recovered.empty() || Kind::AddToPatch(context.client, patch.recoveryList, unusedIndex, context.projectId,
-                                                 std::move(recovered), created);
+    WriteNotedRows<Setting>(patch.recoveryList, unusedIndex, order, recovered);
+    return true;
 }
 
 template <typename Setting>
