@@ -9,6 +9,7 @@ if(TARGET MepDataSet AND TARGET MepSync)
                             ${CMAKE_CURRENT_LIST_DIR}/PlainSync.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/BenchProject.cpp
                             ${CMAKE_CURRENT_LIST_DIR}/PlainProject.cpp)
-  target_link_libraries(sync_bench PRIVATE duvo_options MepDataSet DuvoComponent DuvoCategoryInfoAndPropInfoInterface
+  # The driver downloads from the tests' loopback server.
+  target_link_libraries(sync_bench PRIVATE duvo_options MepDataSet duvo_test_support DuvoComponent DuvoCategoryInfoAndPropInfoInterface
                         SQLite3::SQLite3)
 endif()

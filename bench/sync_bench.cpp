@@ -9,7 +9,6 @@
 //   with plain SQLite and building the same body with the REST library;
 // - the peak memory of the largest download against the parsed document's size.
 //   sync_bench [--reps=R] [N ...]      (default N: 1000 10000 100000)
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,10 +25,13 @@
 #include <vector>
 
 #include "BenchProject.h"
+#include "CollaborationProjectSettingForPS.h"
 #include "DataSetFilePath.h"
+#include "DuvoUserSessionUtils.h"
+#include "LoopbackHttpServer.h"
 #include "MepProjectSettingHttpUtility.h"
-#include "MepTabulaSyncAppliers.h"
 #include "MepTabulaSyncChangeLog.h"
+#include "MepTabulaSyncDownload.h"
 #include "MepTabulaUtil.h"
 #include "PlainSql.h"
 #include "PlainSync.h"
@@ -77,38 +79,12 @@ std::string ChangeText(int n) {
     return data.serialize();
 }
 
-// The rows of "add" through the appliers, as the download applies them; false
-// when any did not apply.
-bool ApplyAdded(CTabula* tb, const web::json::value& add) {
-    int failed = 0;
-    for (const auto& [table, rows] : add.as_object()) {
-        if (table == "ConfigTree") {
-            for (const web::json::value& node : rows.as_array()) {
-                const std::string& group = node.at("groupName").as_string();
-                const bool applied = group == "MaterialSeries" ? SyncPipeSizeTableItem(tb, MEPDiscipline_Plumbing, node)
-                                                               : SyncSizeTableExceptPipeAndGroupTableItem(
-                                                                     tb, tesk::StringUtil::FromUtf8(group), node);
-                failed += applied ? 0 : 1;
-            }
-        } else if (table == "PipeSystemType") {
-            failed += SyncSystemTypeRows(tb, MEPObjectType_Pipe, MEPDiscipline_Plumbing, rows).failed;
-        } else if (table == "ElectricalSystemType") {
-            failed += SyncSystemTypeRows(tb, MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical, rows).failed;
-        } else if (table == "PipeType") {
-            for (const web::json::value& row : rows.as_array()) {
-                failed += SyncMaterialSerie(row, tb, MEPObjectType_Pipe, MEPDiscipline_Plumbing) ? 0 : 1;
-            }
-        } else {
-            ++failed;
-        }
-    }
-    return failed == 0;
-}
-
 void ApplyDocument(const web::json::value& data, const fs::path& file) {
     CTabula tb;
     if (!MepTabulaUtil::OpenTabulaSession(Wide(file), DataSetFilePath::DUVODDTFilePath, &tb, true, true)) std::abort();
-    if (!ApplyAdded(&tb, data.at("add"))) std::abort();
+    OutsideContentChanges outside;
+    double percent = 0;
+    if (!ApplyCloudAdditions(data.at("add"), &tb, outside, percent, {})) std::abort();
     if (!tb.closeDatabase()) std::abort();
 }
 
@@ -138,14 +114,54 @@ long PlainRowCount(const fs::path& file) {
     return count;
 }
 
+std::string Envelope(const std::string& data) {
+    return "{\"code\":\"10000\",\"data\":" + data + "}";
+}
+
+// The service the driver downloads from: a loopback server answering the
+// whole project's change data for a file without version.
+class ScriptedCloud {
+public:
+    explicit ScriptedCloud(const std::string& changeText) {
+        m_server.AnswerPath("/api/GetVersion/bench", test::ScriptedResponse::Json(Envelope("1")));
+        m_server.AnswerPath("/api/DownloadVersion/bench/0", test::ScriptedResponse::Json(Envelope(changeText)));
+        m_server.AnswerPath("/api/workunit/downloadData/bench-set", test::ScriptedResponse::Json(Envelope("[]")));
+        DuvoUserSessionUtils::SetSignedInUser(L"bench-user", L"bench-token");
+        CollaborationProjectSettingForPS::Configure({m_server.WideBaseUrl(), 600, L"bench", L"bench-set"});
+    }
+    ScriptedCloud(const ScriptedCloud&) = delete;
+    ScriptedCloud& operator=(const ScriptedCloud&) = delete;
+    ~ScriptedCloud() { CollaborationProjectSettingForPS::Unconfigure(); }
+
+private:
+    test::LoopbackHttpServer m_server;
+};
+
+void DriverDownload(const fs::path& file) {
+    if (!MepTabulaUtil::SyncDataFromCloud(false, nullptr, Wide(file), DataSetFilePath::DUVODDTFilePath,
+                                          Wide(WorkDir() / "combined.db"), Wide(WorkDir() / "files"), nullptr)) {
+        std::abort();
+    }
+}
+
+// The change data fetched alone: the request, the answer read and parsed.
+void FetchChangeData() {
+    web::json::value data;
+    if (!DuvoProjectSettingHttpUtility::GetInstance()->GetCloudData(L"bench", 0, data)) std::abort();
+}
+
 bool CompareDownloads(int n, int repetitions) {
     const Project& project = ProjectOf(n);
     const std::string text = ChangeText(n);
     const fs::path store = WorkDir() / ("download-store-" + std::to_string(n) + ".zset");
     const fs::path plain = WorkDir() / ("download-plain-" + std::to_string(n) + ".db");
+    const fs::path driven = WorkDir() / ("download-driver-" + std::to_string(n) + ".zset");
+    const ScriptedCloud cloud(text);
     const std::vector<Side> sides{
         {[&] { RemoveDbFile(store); }, [&] { StoreApplyDownload(text, store); }},
         {[&] { RemoveDbFile(plain); }, [&] { PlainApplyDownload(text, plain); }},
+        {[&] { RemoveDbFile(driven); }, [&] { DriverDownload(driven); }},
+        {{}, FetchChangeData},
     };
     const Timings t = RunInterleaved(sides, repetitions);
     // The header record is the store's own.
@@ -159,7 +175,18 @@ bool CompareDownloads(int n, int repetitions) {
     std::printf("  change data: %zu bytes of text\n", text.size());
     PrintTime("download apply, appliers", n, t.Time(0), items);
     PrintTime("download apply, plain SQLite", n, t.Time(1), items);
-    return PrintRatio("download apply / plain SQLite", n, t.Ratio(0, 1), kDownloadBound);
+    PrintTime("download through the driver", n, t.Time(2), items);
+    PrintTime("  of it the fetch (HTTP, parse)", n, t.Time(3), items);
+    bool within = PrintRatio("download apply / plain SQLite", n, t.Ratio(0, 1), kDownloadBound);
+    // The driver also fetches over HTTP, which the floor does not: reported, not bounded.
+    PrintRatio("driver / plain SQLite", n, t.Ratio(2, 1), kDownloadBound);
+    // The driver writes the header as well.
+    const long drivenRecords = StoreRecordCount(driven);
+    if (drivenRecords != records && drivenRecords != records + 1) {
+        std::printf("  N=%d: the driver stored %ld records, the appliers %ld\n", n, drivenRecords, records);
+        return false;
+    }
+    return within;
 }
 
 struct PatchFiles {
@@ -230,6 +257,16 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The peak resident size of this process image. getrusage's ru_maxrss would
+// carry the forking parent's peak across the exec.
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return 0;
+}
+
 // In a process of its own, so that the peak is the download's: reads the text,
 // parses it, applies it, and prints the memory taken beyond the text.
 int ApplyOnce(const char* textFile, const char* recordFile) {
@@ -242,10 +279,8 @@ int ApplyOnce(const char* textFile, const char* recordFile) {
         const web::json::value data = web::json::value::parse(text);
         const long parsed = ResidentKb();
         ApplyDocument(data, recordFile);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
         const double document = static_cast<double>(parsed - base);
-        const double peak = static_cast<double>(usage.ru_maxrss - base);
+        const double peak = static_cast<double>(PeakResidentKb() - base);
         std::printf("  download of %zu bytes: document %.1f MB, peak beyond the text %.1f MB", text.size(),
                     document / 1024, peak / 1024);
         const double ratio = peak / document;

@@ -181,7 +181,7 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
         if (request.body) httpRequest->set_body(request.body->serialize(), "application/json");
         web::http::http_response response = client->request(*httpRequest).get();
         // Read the body before the status: an answer that is not JSON is an error whatever its status.
-        const web::json::value envelope = response.extract_json().get();
+        web::json::value envelope = response.extract_json().get();
         if (!envelope.is_object()) {
             ReportError(request, L"应答不是JSON对象");
             return false;
