@@ -9,6 +9,7 @@
 //   with plain SQLite and building the same body with the REST library;
 // - the peak memory of the largest download against the parsed document's size.
 //   sync_bench [--reps=R] [N ...]      (default N: 1000 10000 100000)
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,7 +50,7 @@ namespace {
 constexpr double kDownloadBound = 2.0;
 constexpr double kPatchBound = 2.0;
 constexpr double kPeakMemoryBound = 2.0;
-constexpr char kApplyOnce[] = "--apply-once";
+constexpr char kPeakOnce[] = "--peak-once";
 
 // The cloud's change data of the whole project: every setting created.
 std::string ChangeText(int n) {
@@ -267,27 +269,62 @@ long PeakResidentKb() {
     return 0;
 }
 
-// In a process of its own, so that the peak is the download's: reads the text,
-// parses it, applies it, and prints the memory taken beyond the text.
-int ApplyOnce(const char* textFile, const char* recordFile) {
-    std::ifstream in(textFile, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    const long base = ResidentKb();
+// Starts the peak anew from the present resident size.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// In a process of its own, so that the peak is the download's: reads the text
+// (and, through the driver, serves it), measures the parsed document's size,
+// then downloads and prints the peak taken beyond what was there before.
+int PeakOnce(const char* mode, const char* textFile, const char* recordFile) {
+    const bool throughDriver = std::strcmp(mode, "driver") == 0;
+    std::string text;
     {
-        const web::json::value data = web::json::value::parse(text);
-        const long parsed = ResidentKb();
-        ApplyDocument(data, recordFile);
-        const double document = static_cast<double>(parsed - base);
-        const double peak = static_cast<double>(PeakResidentKb() - base);
-        std::printf("  download of %zu bytes: document %.1f MB, peak beyond the text %.1f MB", text.size(),
-                    document / 1024, peak / 1024);
-        const double ratio = peak / document;
-        std::printf(", peak / document %.2f   bound %.1f: %s\n", ratio, kPeakMemoryBound,
-                    ratio <= kPeakMemoryBound ? "ok" : "OVER");
-        return ratio <= kPeakMemoryBound ? 0 : 1;
+        std::ifstream in(textFile, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
     }
+    long document = 0;
+    {
+        const long before = ResidentKb();
+        const web::json::value data = web::json::value::parse(text);
+        document = ResidentKb() - before;
+    }
+    malloc_trim(0);
+    // The service's own copies of the answer are there before the peak starts.
+    std::optional<ScriptedCloud> cloud;
+    if (throughDriver) cloud.emplace(text);
+    ResetPeak();
+    const long base = ResidentKb();
+    if (throughDriver) {
+        DriverDownload(recordFile);
+    } else {
+        StoreApplyDownload(text, recordFile);
+    }
+    const double ratio = static_cast<double>(PeakResidentKb() - base) / static_cast<double>(document);
+    std::printf(
+        "  %-10s %zu bytes of text, document %.1f MB, peak of the download %.1f MB, peak / document %.2f"
+        "   bound %.1f: %s\n",
+        throughDriver ? "driver:" : "appliers:", text.size(), static_cast<double>(document) / 1024,
+        static_cast<double>(PeakResidentKb() - base) / 1024, ratio, kPeakMemoryBound,
+        ratio <= kPeakMemoryBound ? "ok" : "OVER");
+    return ratio <= kPeakMemoryBound ? 0 : 1;
+}
+
+bool RunPeakOnce(const char* mode, const fs::path& textFile, const fs::path& recordFile) {
+    RemoveDbFile(recordFile);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "sync_bench", kPeakOnce, mode, textFile.c_str(), recordFile.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool MeasurePeakMemory(int n) {
@@ -297,22 +334,14 @@ bool MeasurePeakMemory(int n) {
         std::ofstream out(textFile, std::ios::binary);
         out << ChangeText(n);
     }
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "sync_bench", kApplyOnce, textFile.c_str(), recordFile.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool appliers = RunPeakOnce("appliers", textFile, recordFile);
+    return RunPeakOnce("driver", textFile, recordFile) && appliers;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], kApplyOnce) == 0) return ApplyOnce(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], kPeakOnce) == 0) return PeakOnce(argv[2], argv[3], argv[4]);
     Options options;
     if (!ParseOptions(argc, argv, {1000, 10000, 100000}, options)) return 2;
     std::printf(
