@@ -31,7 +31,9 @@
 #include "DataSetFilePath.h"
 #include "DuvoUserSessionUtils.h"
 #include "LoopbackHttpServer.h"
+#include "MepCloudSettingTable.h"
 #include "MepProjectSettingHttpUtility.h"
+#include "MepTabulaSyncAppliers.h"
 #include "MepTabulaSyncChangeLog.h"
 #include "MepTabulaSyncDownload.h"
 #include "MepTabulaUtil.h"
@@ -50,6 +52,8 @@ namespace {
 constexpr double kDownloadBound = 2.0;
 constexpr double kPatchBound = 2.0;
 constexpr double kPeakMemoryBound = 2.0;
+// Per change, the merge may cost this much more at the next size.
+constexpr double kMergeFlatTolerance = 1.25;
 constexpr char kPeakOnce[] = "--peak-once";
 
 // The cloud's change data of the whole project: every setting created.
@@ -251,6 +255,114 @@ bool ComparePatches(int n, int repetitions) {
     return PrintRatio("patch build / plain SQLite", n, t.Ratio(0, 1), kPatchBound);
 }
 
+// --- the merge of one table ---------------------------------------------------------
+
+// A pipe system type's cloud row.
+web::json::value SystemTypeRowOf(const std::wstring& id, const std::wstring& name) {
+    web::json::value row = web::json::value::object();
+    row["ID"] = web::json::value::string(tesk::StringUtil::ToUtf8(id));
+    row["systemType"] = web::json::value::string(tesk::StringUtil::ToUtf8(name));
+    row["code"] = web::json::value::string("J");
+    row["description"] = web::json::value::string(tesk::StringUtil::ToUtf8(L"低区市政直供"));
+    row["systemCategory"] = web::json::value::number(21);
+    row["CreateTime"] = web::json::value::number(static_cast<std::uint64_t>(1700000000000));
+    row["fittingIds"] = web::json::value::array();
+    return row;
+}
+
+std::wstring SharedId(int i) {
+    return L"sys-shared-" + std::to_wstring(i);
+}
+
+void WriteLocalSystemType(const std::wstring& data, const std::wstring& id, const std::wstring& name) {
+    tesk::OwnerPtr<IProjectSettingSystemType> systemType = Factory().CreateSystemType();
+    std::wstring text = id;
+    systemType->SetId(text);
+    text = name;
+    systemType->SetName(text);
+    text = L"J";
+    systemType->SetCode(text);
+    systemType->SetDisciplineId(MEPDiscipline_Plumbing);
+    systemType->SetMEPType(MEPObjectType_Pipe);
+    systemType->SetClassification(static_cast<MEPSystemClassification>(21));
+    if (!MepTabulaUtil::WriteSystemType(data, DataSetFilePath::DUVODDTFilePath, systemType.get())) std::abort();
+}
+
+// n system types held by both sides; the cloud edited all of them (n rows in
+// "add" and in "del"), and locally half of them were edited (each a conflict)
+// and as many created, every tenth under a name the cloud now gives (renamed).
+struct MergeCase {
+    PatchFiles original;
+    PatchFiles work;
+    web::json::value add;
+    web::json::value del;
+};
+
+MergeCase MakeMergeCase(int n) {
+    const std::string stem = "merge-" + std::to_string(n);
+    MergeCase c{{WorkDir() / (stem + ".zset"), WorkDir() / (stem + "_Status.zset")},
+                {WorkDir() / (stem + "-work.zset"), WorkDir() / (stem + "-work_Status.zset")},
+                web::json::value::object(),
+                web::json::value::object()};
+    const std::wstring data = Wide(c.original.data);
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    web::json::value shared = web::json::value::array(static_cast<std::size_t>(n));
+    web::json::value edited = web::json::value::array(static_cast<std::size_t>(n));
+    web::json::value removed = web::json::value::array(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        shared[at] = SystemTypeRowOf(SharedId(i), L"生活给水 " + std::to_wstring(i));
+        edited[at] = SystemTypeRowOf(SharedId(i), L"给水 " + std::to_wstring(i));
+        web::json::value gone = web::json::value::object();
+        gone["ID"] = web::json::value::string(tesk::StringUtil::ToUtf8(SharedId(i)));
+        gone["version"] = web::json::value::number(1);
+        removed[at] = std::move(gone);
+    }
+    c.add["PipeSystemType"] = std::move(edited);
+    c.del["PipeSystemType"] = std::move(removed);
+    {
+        CTabula tb;
+        CTabula log;
+        if (!MepTabulaUtil::OpenTabulaSession(data, ddt, &tb, true, true) ||
+            !MepTabulaUtil::OpenTabulaSession(Wide(c.original.log), ddt, &log, true, true) ||
+            SyncSystemTypeRows(&tb, MEPObjectType_Pipe, MEPDiscipline_Plumbing, shared).failed > 0) {
+            std::abort();
+        }
+        for (int i = 0; i < n; i += 2) WriteLocalSystemType(data, SharedId(i), L"本地 " + std::to_wstring(i));
+        for (int i = 0; i < n / 2; ++i) {
+            const std::wstring name = i % 10 == 0 ? L"给水 " + std::to_wstring(i) : L"本地新建 " + std::to_wstring(i);
+            WriteLocalSystemType(data, L"sys-local-" + std::to_wstring(i), name);
+        }
+        if (!log.closeDatabase() || !tb.closeDatabase()) std::abort();
+    }
+    return c;
+}
+
+void RunMerge(const MergeCase& c) {
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    CTabula tb;
+    CTabula log;
+    if (!MepTabulaUtil::OpenTabulaSession(Wide(c.work.data), ddt, &tb, true, false) ||
+        !MepTabulaUtil::OpenTabulaSession(Wide(c.work.log), ddt, &log, true, false) ||
+        !MepTabulaUtil::MergeOneTableData(c.add, c.del, &tb, &log, "SYS", CloudSettingTable::PipeSystemType,
+                                          MEPObjectType_Pipe, MEPDiscipline_Plumbing) ||
+        !log.closeDatabase() || !tb.closeDatabase()) {
+        std::abort();
+    }
+}
+
+// Microseconds per change (cloud and local changes together).
+double TimeMerge(int n, int repetitions) {
+    const MergeCase c = MakeMergeCase(n);
+    const auto copy = [&c] {
+        fs::copy_file(c.original.data, c.work.data, fs::copy_options::overwrite_existing);
+        fs::copy_file(c.original.log, c.work.log, fs::copy_options::overwrite_existing);
+    };
+    const Timings t = RunInterleaved({{copy, [&c] { RunMerge(c); }}}, repetitions);
+    PrintTime("merge of one table, per change", n, t.Time(0), 2 * n);
+    return 1000.0 * t.Time(0).median / (2 * n);
+}
+
 long ResidentKb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
@@ -353,6 +465,16 @@ int main(int argc, char** argv) {
         std::printf("\nN=%d settings\n", n);
         within = CompareDownloads(n, options.repetitions) && within;
         within = ComparePatches(n, options.repetitions) && within;
+    }
+    std::printf("\nMerge of one table: n cloud edits, n/2 conflicting local edits, n/2 local creations\n");
+    std::vector<double> perChange;
+    for (int n : options.sizes) perChange.push_back(TimeMerge(n, options.repetitions));
+    for (std::size_t i = 1; i < perChange.size(); ++i) {
+        const double growth = perChange[i] / perChange[i - 1];
+        const bool flat = growth <= kMergeFlatTolerance;
+        std::printf("  merge per change, N=%d to N=%d: x%.2f, bound x%.2f: %s\n", options.sizes[i - 1],
+                    options.sizes[i], growth, kMergeFlatTolerance, flat ? "flat" : "GROWS");
+        within = flat && within;
     }
     int largest = 0;
     for (int n : options.sizes) largest = std::max(largest, n);

@@ -249,16 +249,17 @@ template <typename Setting>
 SettingRead ReadLoggedSetting(CTabula* settings, const std::wstring& componentDbPath, const std::wstring& id,
                               tesk::OwnerPtr<Setting>& out) {
     using Kind = LoggedKind<Setting>;
-    if (!settings->existRec(Kind::classCode, id)) return SettingRead::RecordMissing;
+    // One lookup for a record that is there; the second only tells a missing one from a failed fetch.
+    if (!settings->fetchEqualRec(Kind::classCode, id)) {
+        return settings->existRec(Kind::classCode, id) ? SettingRead::ReaderFailed : SettingRead::RecordMissing;
+    }
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     tesk::OwnerPtr<Setting> setting = factory ? Kind::Create(*factory) : tesk::OwnerPtr<Setting>();
     if (!setting) {
         TESK_DEBUG_WARN(kUploadFunction, Kind::noObject, kUploadAuthor, kUploadDate);
         return SettingRead::NoObject;
     }
-    if (!settings->fetchEqualRec(Kind::classCode, id) || !Kind::Read(settings, componentDbPath, setting)) {
-        return SettingRead::ReaderFailed;
-    }
+    if (!Kind::Read(settings, componentDbPath, setting)) return SettingRead::ReaderFailed;
     out = std::move(setting);
     return SettingRead::Read;
 }
