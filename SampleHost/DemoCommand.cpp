@@ -152,27 +152,23 @@ int RunDemo(IDuvoDataSetFactory& factory, const std::filesystem::path& folder, H
         std::string title;
         std::function<int(DemoCopy&)> run;
     };
+    // What a host does with a copy: compare, then the step that is due.
+    const auto sync = [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); };
+    const auto edit = [&](DemoCopy& copy) { return EditCopy(factory, copy); };
     const std::vector<Step> steps{
         {&a, "A initialises the cloud project",
          [&](DemoCopy& copy) { return RunInitialise(*copy.dataset, messages, kProjectId); }},
         {&a, "A fills its copy",
          [&](DemoCopy& copy) { return FillSettings(factory, *copy.dataset, Wide(copy.SettingsFile())); }},
         {&a, "A uploads", [&](DemoCopy& copy) { return RunUpload(*copy.dataset, messages, copy.name); }},
-        {&a, "A syncs: takes the version its upload made",
-         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&b, "B syncs: downloads a new copy",
-         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&a, "A edits: renames material PPR and adds material 铜",
-         [&](DemoCopy& copy) { return EditCopy(factory, copy); }},
-        {&b, "B edits: renames the same material and adds one of the same name",
-         [&](DemoCopy& copy) { return EditCopy(factory, copy); }},
-        {&a, "A syncs: uploads first", [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&b, "B syncs: merges (the cloud wins the conflict, B's clashing name is numbered) and uploads",
-         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&a, "A syncs: downloads B's changes",
-         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
-        {&b, "B syncs: takes the version its upload made",
-         [&](DemoCopy& copy) { return RunSync(*copy.dataset, messages, copy.name); }},
+        {&a, "A syncs: takes the version its upload made", sync},
+        {&b, "B syncs: downloads a new copy", sync},
+        {&a, "A edits: renames material PPR and adds material 铜", edit},
+        {&b, "B edits: renames the same material and adds one of the same name", edit},
+        {&a, "A syncs: uploads first", sync},
+        {&b, "B syncs: merges (the cloud wins the conflict, B's clashing name is numbered) and uploads", sync},
+        {&a, "A syncs: downloads B's changes", sync},
+        {&b, "B syncs: takes the version its upload made", sync},
     };
     for (const Step& step : steps) {
         Heading(step.title);
