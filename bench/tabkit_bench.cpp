@@ -1,8 +1,7 @@
 // Writes and reads back N records of ten fields through CTabula, and the same
 // rows with plain SQLite in one transaction; prints both and their ratio.
-//   tabkit_bench [google benchmark flags]
+//   tabkit_bench [--reps=R] [N ...]      (default N: 1000 10000)
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -14,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "MedianReporter.h"
+#include "PlainText.h"
+#include "RatioBench.h"
 #include "Tabula.h"
 
 namespace fs = std::filesystem;
@@ -107,58 +107,6 @@ void removeDb(const fs::path& p) {
     fs::remove(p.string() + "-journal");
 }
 
-// UTF-8 conversions for the plain SQLite side (it stores the same text), with
-// the same ASCII fast path as the library's, so that the comparison is fair.
-std::string utf8(const std::wstring& w) {
-    std::string out(w.size(), '\0');
-    std::size_t i = 0;
-    while (i < w.size() && static_cast<std::uint32_t>(w[i]) < 0x80) {
-        out[i] = static_cast<char>(w[i]);
-        ++i;
-    }
-    if (i == w.size()) return out;
-    out.resize(i);
-    for (; i < w.size(); ++i) {
-        const auto c = static_cast<std::uint32_t>(w[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::wstring fromUtf8(const unsigned char* s, int n) {
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    int i = 0;
-    while (i < n && s[i] < 0x80) {
-        out[static_cast<std::size_t>(i)] = static_cast<wchar_t>(s[i]);
-        ++i;
-    }
-    if (i == n) return out;
-    out.resize(static_cast<std::size_t>(i));
-    while (i < n) {
-        std::uint32_t c = s[i];
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        c &= extra == 0 ? 0x7F : extra == 1 ? 0x1F : extra == 2 ? 0x0F : 0x07;
-        for (int k = 1; k <= extra && i + k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
-        i += extra + 1;
-        out.push_back(static_cast<wchar_t>(c));
-    }
-    return out;
-}
-
 // --- CTabula -------------------------------------------------------------------------
 
 void tabulaWrite(const fs::path& file, int n) {
@@ -223,7 +171,8 @@ void sqliteWrite(const fs::path& file, int n) {
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO rec VALUES(?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr));
     for (const Rec& r : records(n)) {
-        const std::string id = utf8(r.id), name = utf8(r.name), ref = utf8(r.ref);
+        const std::string id = duvo::bench::Utf8(r.id), name = duvo::bench::Utf8(r.name),
+                          ref = duvo::bench::Utf8(r.ref);
         sqlite3_bind_text(st, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         sqlite3_bind_int(st, 2, r.flag);
         sqlite3_bind_int(st, 3, r.kind);
@@ -253,15 +202,15 @@ long long sqliteRead(const fs::path& file) {
     unsigned char block[12];
     std::vector<unsigned char> items;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const std::wstring id = fromUtf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
+        const std::wstring id = duvo::bench::FromUtf8(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0));
         const unsigned char flag = static_cast<unsigned char>(sqlite3_column_int(st, 1));
         const short kind = static_cast<short>(sqlite3_column_int(st, 2));
         const short disc = static_cast<short>(sqlite3_column_int(st, 3));
         const int count = sqlite3_column_int(st, 4);
         const float width = static_cast<float>(sqlite3_column_double(st, 5));
         const double created = sqlite3_column_double(st, 6);
-        const std::wstring name = fromUtf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7));
-        const std::wstring ref = fromUtf8(sqlite3_column_text(st, 8), sqlite3_column_bytes(st, 8));
+        const std::wstring name = duvo::bench::FromUtf8(sqlite3_column_text(st, 7), sqlite3_column_bytes(st, 7));
+        const std::wstring ref = duvo::bench::FromUtf8(sqlite3_column_text(st, 8), sqlite3_column_bytes(st, 8));
         const auto* ip = static_cast<const unsigned char*>(sqlite3_column_blob(st, 9));
         items.assign(ip, ip + sqlite3_column_bytes(st, 9));
         std::memcpy(block, sqlite3_column_blob(st, 10), 12);
@@ -275,85 +224,48 @@ long long sqliteRead(const fs::path& file) {
     return sum;
 }
 
-// --- benchmarks ------------------------------------------------------------------------
+// --- comparisons -------------------------------------------------------------------
 
-void BM_TabulaWrite(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / "tabula-write.db";
+constexpr double kWriteBound = 2.0;
+constexpr double kReadBound = 1.5;
+
+bool compare(int n, int repetitions) {
+    using duvo::bench::Side;
     records(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        removeDb(file);
-        state.ResumeTiming();
-        tabulaWrite(file, n);
+    const fs::path tabulaFile = workDir() / ("tabula-" + std::to_string(n) + ".db");
+    const fs::path sqliteFile = workDir() / ("sqlite-" + std::to_string(n) + ".db");
+    const duvo::bench::Timings writes =
+        duvo::bench::RunInterleaved({Side{[&] { removeDb(tabulaFile); }, [&] { tabulaWrite(tabulaFile, n); }},
+                                     Side{[&] { removeDb(sqliteFile); }, [&] { sqliteWrite(sqliteFile, n); }}},
+                                    repetitions);
+    long long sums[2] = {0, 0};
+    const duvo::bench::Timings reads = duvo::bench::RunInterleaved(
+        {Side{{}, [&] { sums[0] = tabulaRead(tabulaFile); }}, Side{{}, [&] { sums[1] = sqliteRead(sqliteFile); }}},
+        repetitions);
+    if (sums[0] != sums[1]) {
+        std::printf("  N=%d: CTabula and SQLite read different values\n", n);
+        return false;
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    duvo::bench::PrintTime("write, CTabula", n, writes.Time(0), n);
+    duvo::bench::PrintTime("write, plain SQLite", n, writes.Time(1), n);
+    duvo::bench::PrintTime("read, CTabula", n, reads.Time(0), n);
+    duvo::bench::PrintTime("read, plain SQLite", n, reads.Time(1), n);
+    bool within = duvo::bench::PrintRatio("write / plain SQLite", n, writes.Ratio(0, 1), kWriteBound);
+    within = duvo::bench::PrintRatio("read / plain SQLite", n, reads.Ratio(0, 1), kReadBound) && within;
+    return within;
 }
-
-void BM_SqliteWrite(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / "sqlite-write.db";
-    records(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        removeDb(file);
-        state.ResumeTiming();
-        sqliteWrite(file, n);
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_TabulaRead(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / ("tabula-read-" + std::to_string(n) + ".db");
-    if (!fs::exists(file)) tabulaWrite(file, n);
-    for (auto _ : state) benchmark::DoNotOptimize(tabulaRead(file));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-void BM_SqliteRead(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const fs::path file = workDir() / ("sqlite-read-" + std::to_string(n) + ".db");
-    if (!fs::exists(file)) sqliteWrite(file, n);
-    for (auto _ : state) benchmark::DoNotOptimize(sqliteRead(file));
-    state.SetItemsProcessed(state.iterations() * n);
-}
-
-BENCHMARK(BM_TabulaWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteWrite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TabulaRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteRead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per pass of every benchmark for the ratio table: the median
-// of the repetitions when there are several (the machine may be busy), else
-// the single run.
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    duvo::bench::MedianReporter reporter;
-    if (!duvo::bench::RunBenchmarks(argc, argv, reporter)) return 1;
-    std::printf("\nCTabula against plain SQLite (one transaction, same rows), ms per pass (median):\n");
-    bool allUnder = true;
-    for (const char* op : {"Write", "Read"}) {
-        for (int n : {1000, 10000}) {
-            // Appended piece by piece: GCC's Release build sees a false overlap in "/" + text.
-            const auto name = [op, n](const char* library) {
-                std::string text(library);
-                text.append(op).append(1, '/').append(std::to_string(n));
-                return text;
-            };
-            const double t = reporter.Time(name("BM_Tabula"));
-            const double s = reporter.Time(name("BM_Sqlite"));
-            if (t <= 0 || s <= 0) continue;
-            const double ratio = t / s;
-            allUnder = allUnder && ratio < 2.0;
-            std::printf("  %-5s N=%-6d CTabula %9.3f   SQLite %9.3f   ratio %.2f\n", op, n, t, s, ratio);
-        }
-    }
-    std::printf("ratio under 2: %s\n", allUnder ? "yes" : "NO");
+    duvo::bench::Options options;
+    if (!duvo::bench::ParseOptions(argc, argv, {1000, 10000}, options)) return 2;
+    std::printf("\nCTabula against plain SQLite (one transaction, same rows), %d interleaved repetitions:\n",
+                options.repetitions);
+    bool within = true;
+    for (int n : options.sizes) within = compare(n, options.repetitions) && within;
+    std::printf("verdict: %s\n", within ? "every ratio within its bound" : "NOT within the bounds");
     std::error_code ec;
     fs::remove_all(workDir(), ec);
-    benchmark::Shutdown();
     return 0;
 }

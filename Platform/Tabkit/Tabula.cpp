@@ -99,13 +99,33 @@ bool CTabula::openDatabase(const wchar_t* definitionPath, const wchar_t* recordP
     if (m.conn) return m.fail(TB_ERR_NOT_OPEN);
     if (!definitionPath || !recordPath || !*recordPath) return m.fail(TB_ERR_INVALID_ARGUMENT);
 
+    const std::string definitionFile = narrowPath(definitionPath);
+    const std::string path = narrowPath(recordPath);
+    const pid_t pid = ::getpid();
+    const std::thread::id self = std::this_thread::get_id();
+    {
+        // A nested session of this thread naming the files as the open one did
+        // joins it at once: that session holds the file open and in its
+        // transaction, so neither file needs checking again.
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        for (const std::shared_ptr<Conn>& c : registry()) {
+            if (c->owner == self && c->pid == pid && !c->aborted && c->def && c->path == path &&
+                c->definitionPath == definitionFile) {
+                ++c->sessions;
+                m.conn = c;
+                m.def = c->def;
+                m.clearSession();
+                return m.ok();
+            }
+        }
+    }
+
     std::shared_ptr<const Definition> def;
     std::string defError;
-    const DefinitionStatus ds = loadDefinition(narrowPath(definitionPath), def, defError);
+    const DefinitionStatus ds = loadDefinition(definitionFile, def, defError);
     if (ds == DefinitionStatus::Missing) return m.fail(TB_ERR_DEFINITION_MISSING);
     if (ds == DefinitionStatus::Bad) return m.fail(TB_ERR_DEFINITION_BAD);
 
-    const std::string path = narrowPath(recordPath);
     struct stat st {};
     bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists) {
@@ -116,8 +136,6 @@ bool CTabula::openDatabase(const wchar_t* definitionPath, const wchar_t* recordP
     }
     bool empty = !exists || st.st_size == 0;
 
-    const pid_t pid = ::getpid();
-    const std::thread::id self = std::this_thread::get_id();
     if (exists) {
         // A nested session of this thread joins the open connection.
         std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -235,6 +253,9 @@ bool CTabula::openDatabase(const wchar_t* definitionPath, const wchar_t* recordP
     }
     c->dev = st.st_dev;
     c->ino = st.st_ino;
+    c->path = path;
+    c->definitionPath = definitionFile;
+    c->def = def;
     c->sessions = 1;
     {
         std::lock_guard<std::mutex> lock(g_registryMutex);

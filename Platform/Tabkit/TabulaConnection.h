@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Tabula.h"
+#include "TabulaInternal.h"
 
 namespace tabkit {
 
@@ -55,6 +57,11 @@ int mapSqlite(int rc);
 // One SQLite connection, shared by the sessions of one thread on one file.
 struct Conn {
     sqlite3* db = nullptr;
+    // The files as the session that opened the connection named them, and its
+    // definition: a nested session naming the same files joins without a file check.
+    std::string path;
+    std::string definitionPath;
+    std::shared_ptr<const Definition> def;
     dev_t dev = 0;
     ino_t ino = 0;
     pid_t pid = 0;

@@ -71,7 +71,7 @@ TEST(SystemTypeRows, EachSystemTypeGivesItsRow) {
          [] { return SystemType(L"st-4", L"其他", MEPObjectType_Conduit, MEPDiscipline_Plumbing); },
          R"({"ID":"st-4","code":"","description":"","systemType":"其他","systemCategory":21,"CreateTime":0})",
          {}},
-        {"electrical lists its cable modules by spec name",
+        {"electrical lists its cable modules by cable-spec name",
          [] {
              auto systemType =
                  SystemType(L"st-5", L"照明", MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical);

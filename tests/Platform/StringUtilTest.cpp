@@ -42,7 +42,12 @@ TEST(StringUtil, AnsiCodePageDefaultsToGbkAndIsConfigurable) {
 
     StringUtil::SetAnsiCodePage("UTF-8");
     EXPECT_EQ(StringUtil::ToAnsi(L"水"), std::string("\xE6\xB0\xB4"));
+    // A code page that does not store ASCII as itself converts plain ASCII text too.
+    StringUtil::SetAnsiCodePage("UTF-16LE");
+    EXPECT_EQ(StringUtil::ToAnsi(L"ab"), std::string("a\0b\0", 4));
+    EXPECT_EQ(StringUtil::FromAnsi(std::string("a\0b\0", 4)), L"ab");
     StringUtil::SetAnsiCodePage("GBK");
+    EXPECT_EQ(StringUtil::ToAnsi(L"ab水"), std::string("ab\xCB\xAE"));
 }
 
 TEST(StringUtil, TrimTimeAndCaseFolding) {

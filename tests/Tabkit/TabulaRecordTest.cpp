@@ -187,6 +187,42 @@ TEST(TabulaRecords, NestedSessionOfTheSameThreadSharesTheOpenTransaction) {
     EXPECT_EQ(s, 7);
 }
 
+// A nested session joins whatever it names the file by, and reads the file
+// through the definition it was opened with.
+TEST(TabulaRecords, NestedSessionJoinsByFileAndKeepsItsOwnDefinition) {
+    Fixture fx;
+    const std::wstring file = fx.file("nested-names.db");
+    const std::wstring otherSpelling = fx.dir().wstring() + L"/./nested-names.db";
+    const std::wstring withoutAaa = fx.writeDefinition("no-aaa.ddt", "class BBB\nfield 1501 text Name\n");
+    CTabula outer;
+    ASSERT_TRUE(openLocked(outer, fx, file, true, true));
+    addRecord(outer, "AAA", L"outer", L"not committed yet");
+    struct Case {
+        const wchar_t* what;
+        std::wstring definition;
+        std::wstring path;
+        bool seesAaa;
+    };
+    const Case cases[] = {
+        {L"same names", fx.def(), file, true},
+        {L"another spelling of the file", fx.def(), otherSpelling, true},
+        {L"another definition file", withoutAaa, file, false},
+    };
+    for (const Case& c : cases) {
+        CTabula inner;
+        ASSERT_TRUE(inner.openDatabase(c.definition, c.path, false)) << c.what;
+        ASSERT_TRUE(inner.lockForRead()) << c.what;
+        EXPECT_EQ(inner.existRec("AAA", L"outer"), c.seesAaa) << c.what;
+        if (!c.seesAaa) {
+            EXPECT_EQ(inner.getLastError(), TB_ERR_UNKNOWN_CLASS) << c.what;
+        }
+        EXPECT_TRUE(inner.closeDatabase()) << c.what;
+    }
+    // The outer transaction is still open and whole.
+    EXPECT_TRUE(outer.existRec("AAA", L"outer"));
+    EXPECT_TRUE(outer.closeDatabase());
+}
+
 TEST(TabulaRecords, NestedWriterInsideAReaderUpgradesTheSharedTransaction) {
     Fixture fx;
     const std::wstring file = fx.file("upgrade.db");

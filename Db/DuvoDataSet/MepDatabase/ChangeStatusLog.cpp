@@ -55,18 +55,28 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
     }
     if (dataPath.empty()) return false;
     const std::wstring logPath = LocalChangeStatusPath(dataPath);
-    const bool logExisted = tesk::FileInfo(logPath).Exists();
+    // An existing log opens without create; only when that fails is the file
+    // looked for, so a note inside the caller's open log costs no file check.
     bool noConnection = false;
-    TabulaSession tb = OpenTabulaSession(logPath, ddtPath, true, true, &noConnection);
+    TabulaSession tb = OpenTabulaSession(logPath, ddtPath, true, false, &noConnection);
+    bool logExisted = true;
+    if (!tb && !noConnection) {
+        logExisted = tesk::FileInfo(logPath).Exists();
+        // There, but it cannot be opened or locked: the note fails as before.
+        if (logExisted) return false;
+        tb = OpenTabulaSession(logPath, ddtPath, true, true, &noConnection);
+    }
     if (noConnection) {
         TESK_DEBUG_WARN(L"MepTabulaUtil::WriteLocalChangeStatus", L"tb为空", L"duvo", L"2024-05-20");
         return false;
     }
     if (!tb) return false;
 
+    // The library looks the id up before it creates, so trying the creation first
+    // finds a new record with one look-up instead of two.
     bool done = false;
-    if (!tb->existRec(classCode.c_str(), objectId)) {
-        done = tb->createRec(classCode.c_str(), objectId) && setStatusFields(tb.get(), status, mepType, disciplineId);
+    if (tb->createRec(classCode.c_str(), objectId)) {
+        done = setStatusFields(tb.get(), status, mepType, disciplineId);
     } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
         done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,15 @@ std::wstring part_record_id_of(const CTabula* tb, short referenceField, const st
     return tesk::NewIdText();
 }
 
+// Refers the serie's record to its part's record, whose id part_record_id_of
+// settles into recordId; without a part (partId empty) the reference is removed.
+bool set_part_reference(CTabula* tb, short referenceField, const std::optional<std::wstring>& partId,
+                        std::wstring& recordId) {
+    if (!partId) return tb->removeAttribute(referenceField);
+    recordId = part_record_id_of(tb, referenceField, *partId);
+    return tb->setWsz(referenceField, recordId, -1);
+}
+
 // Fetches a part record of the serie by the reference text; false when the
 // record does not exist.
 bool fetch_part(CTabula* tb, const char* classCode, bool hasReference, const std::wstring& id) {
@@ -69,34 +79,24 @@ IDuvoDataSetFactory* factory() {
     return IDuvoDataSetFactory::Get();
 }
 
-// Stores the serie's connection serie as a "COS" record and the reference to it.
-bool write_serie_connection_serie(CTabula* tb, const std::wstring& serieRecordId,
+// Stores the serie's connection serie as the "COS" record partId.
+bool write_serie_connection_serie(CTabula* tb, const std::wstring& partId,
                                   const IProjectSettingConnectionSerie* connectionSerie) {
-    const std::wstring partId = part_record_id_of(tb, kConnectionSerieRefField, connectionSerie->GetId());
-    if (!tb->setWsz(kConnectionSerieRefField, partId, -1) || !tb->saveRec()) return false;
-    bool written = PositionRecord(tb, kConnectionSerieClass, partId);
-    if (written) {
-        // Saved also when a fitting had to be left out: the rest is kept.
-        written = MepTabulaUtil::write_connection_serie_att(tb, connectionSerie);
-        written = tb->saveRec() && written;
-    }
-    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+    if (!PositionRecord(tb, kConnectionSerieClass, partId)) return false;
+    // Saved also when a fitting had to be left out: the rest is kept.
+    const bool written = MepTabulaUtil::write_connection_serie_att(tb, connectionSerie);
+    return tb->saveRec() && written;
 }
 
-// Stores the serie's group as an "MSG" record (name, and the serie's type and
-// discipline) and the reference to it.
-bool write_serie_group(CTabula* tb, const std::wstring& serieRecordId, const IProjectSettingMEPMaterialSerie* serie,
+// Stores the serie's group as the "MSG" record partId: its name, and the serie's
+// type and discipline.
+bool write_serie_group(CTabula* tb, const std::wstring& partId, const IProjectSettingMEPMaterialSerie* serie,
                        const IProjectSettingMEPMaterialSerieGroup* group) {
-    const std::wstring partId = part_record_id_of(tb, kGroupRefField, group->GetId());
-    if (!tb->setWsz(kGroupRefField, partId, -1) || !tb->saveRec()) return false;
-    bool written = PositionRecord(tb, kGroupClass, partId);
-    if (written) {
-        written = tb->setWsz(kNameField, group->GetName(), -1);
-        written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
-        written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
-        written = tb->saveRec() && written;
-    }
-    return tb->fetchEqualRec(kSerieClass, serieRecordId) && written;
+    if (!PositionRecord(tb, kGroupClass, partId)) return false;
+    bool written = tb->setWsz(kNameField, group->GetName(), -1);
+    written = tb->setShort(kMepTypeField, static_cast<short>(serie->GetMEPType())) && written;
+    written = tb->setShort(kDisciplineField, static_cast<short>(serie->GetDisciplineId())) && written;
+    return tb->saveRec() && written;
 }
 
 // Goes back to the record a reader started on and reports the failure.
@@ -145,15 +145,25 @@ bool MepTabulaUtil::WriteMEPMaterialSerie(std::wstring dataPath, std::wstring dd
     } else {
         written = tb->removeAttribute(kSizeModuleRefField) && written;
     }
-    if (!connectionSerie) written = tb->removeAttribute(kConnectionSerieRefField) && written;
+    // The part records' ids are settled first, so that the serie's record is
+    // stored once, with its references, before the parts are written.
+    std::wstring connectionSerieId;
+    written = set_part_reference(tb.get(), kConnectionSerieRefField,
+                                 connectionSerie ? std::optional(connectionSerie->GetId()) : std::nullopt,
+                                 connectionSerieId) &&
+              written;
     const IProjectSettingMEPMaterialSerieGroup* group = serie->GetSerieGroup();
-    if (!group) written = tb->removeAttribute(kGroupRefField) && written;
-    written = tb->saveRec() && written;
-
-    if (connectionSerie) written = write_serie_connection_serie(tb.get(), id, connectionSerie) && written;
-    if (group) written = write_serie_group(tb.get(), id, serie, group) && written;
-
+    std::wstring groupId;
+    written =
+        set_part_reference(tb.get(), kGroupRefField, group ? std::optional(group->GetId()) : std::nullopt, groupId) &&
+        written;
     const bool saved = tb->saveRec();
+
+    if (saved && connectionSerie) {
+        written = write_serie_connection_serie(tb.get(), connectionSerieId, connectionSerie) && written;
+    }
+    if (saved && group) written = write_serie_group(tb.get(), groupId, serie, group) && written;
+
     if (saved) {
         WriteLocalChangeStatus(dataPath, ddtPath, kSerieClass, id,
                                created ? LocalChangeStatus_Created : LocalChangeStatus_Edited, serie->GetMEPType(),
@@ -194,6 +204,11 @@ bool MepTabulaUtil::WriteMEPMaterialSerieGroup(std::wstring dataPath, std::wstri
 
 bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring componentDbPath,
                                                tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie) {
+    return ReadSerieRecord(tb, componentDbPath, serie, true);
+}
+
+bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
+                     tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack) {
     if (!tb) {
         WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", L"tb为空");
         return false;
@@ -231,20 +246,27 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
     const bool hasConnectionSerie = tb->getWsz(kConnectionSerieRefField, connectionSerieId, -1);
     const bool hasGroup = tb->getWsz(kGroupRefField, groupId, -1);
 
+    // A failed fetch leaves the session where it was.
+    bool moved = false;
     if (fetch_part(tb, kSizeModuleClass, hasSizeModule, sizeModuleId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingSizeModule> module =
             factory() ? factory()->CreateSizeModule() : tesk::OwnerPtr<IProjectSettingSizeModule>();
         if (!module) return fail_back_to(tb, id, L"ptempSize为空");
         module->SetMEPType(static_cast<DuvoProjectSettingMEPObjectType>(mepType));
-        if (read_sizemodule_att(tb, module)) serie->SetSizeModule(module);
+        if (ReadSizeModuleRecord(tb, module, false)) serie->SetSizeModule(module);
     }
     if (fetch_part(tb, kConnectionSerieClass, hasConnectionSerie, connectionSerieId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingConnectionSerie> connectionSerie =
             factory() ? factory()->CreateConnectionSerie() : tesk::OwnerPtr<IProjectSettingConnectionSerie>();
         if (!connectionSerie) return fail_back_to(tb, id, L"ptempConnSerie为空");
-        if (read_connection_serie_att(tb, componentDbPath, connectionSerie)) serie->SetConnectionSerie(connectionSerie);
+        if (MepTabulaUtil::read_connection_serie_att(tb, componentDbPath, connectionSerie)) {
+            serie->SetConnectionSerie(connectionSerie);
+        }
     }
     if (fetch_part(tb, kGroupClass, hasGroup, groupId)) {
+        moved = true;
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> group =
             factory() ? factory()->CreateMEPMaterialSerieGroup()
                       : tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup>();
@@ -258,7 +280,7 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
         serie->SetSerieGroup(std::move(group));
     }
     // Back on this record, so a member scan goes on where it was.
-    tb->fetchEqualRec(kSerieClass, id);
+    if (moved && comeBack) tb->fetchEqualRec(kSerieClass, id);
     return true;
 }
 

@@ -10,7 +10,7 @@
 namespace duvo {
 namespace {
 
-// The service keeps a wire size of its own; the template's specification travels as text.
+// The service keeps a wire size of its own; the template's wire spec travels as text.
 constexpr double kFixedWireSize = 2.5;
 
 web::json::value JsonInt(std::int32_t value) {

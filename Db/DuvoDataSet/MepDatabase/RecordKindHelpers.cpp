@@ -19,8 +19,10 @@ TabulaSession OpenRecordSession(const wchar_t* function, const std::wstring& dat
 }
 
 bool PositionRecord(CTabula* tb, const char* classCode, const std::wstring& id, bool& created) {
-    created = !tb->existRec(classCode, id);
-    return created ? tb->createRec(classCode, id) : tb->fetchEqualRec(classCode, id);
+    // The library looks the id up before it creates, so trying the creation first
+    // finds a new record with one look-up instead of two.
+    created = tb->createRec(classCode, id);
+    return created || tb->fetchEqualRec(classCode, id);
 }
 
 bool PositionRecord(CTabula* tb, const char* classCode, const std::wstring& id) {

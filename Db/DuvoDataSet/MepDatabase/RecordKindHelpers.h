@@ -32,6 +32,13 @@ bool CreateTimeFromDouble(double stored, std::int64_t& out);
 // The create time of the current record; false when absent or unrepresentable.
 bool ReadRecordCreateTime(const CTabula* tb, short fieldId, std::int64_t& out);
 
+// The record readers of the size module and serie codecs; without comeBack they
+// leave the session wherever the parts took it, for callers that move it back to
+// their own record afterwards anyway.
+bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target, bool comeBack);
+bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
+                     tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack);
+
 // What a delete needs to know of one kind.
 struct RecordDeleteKind {
     const char* classCode;

@@ -83,11 +83,11 @@ std::wstring RecordItemReader::AnsiText(std::size_t offset, std::size_t size) co
     return tesk::StringUtil::FromAnsi(std::string(reinterpret_cast<const char*>(p), length));
 }
 
-RecordListBuffer::RecordListBuffer(std::size_t itemSize)
-    : m_itemSize(itemSize), m_bytes(itemSize * static_cast<std::size_t>(MaxRecordListItems), 0) {}
+RecordListBuffer::RecordListBuffer(std::size_t itemSize, std::size_t capacity)
+    : m_itemSize(itemSize), m_bytes(itemSize * std::min(capacity, static_cast<std::size_t>(MaxRecordListItems)), 0) {}
 
 RecordItemWriter RecordListBuffer::Item(std::size_t index) {
-    if (index >= static_cast<std::size_t>(MaxRecordListItems)) return RecordItemWriter({});
+    if (index >= m_bytes.size() / std::max<std::size_t>(m_itemSize, 1)) return RecordItemWriter({});
     return RecordItemWriter(std::span<std::uint8_t>(m_bytes.data() + index * m_itemSize, m_itemSize));
 }
 

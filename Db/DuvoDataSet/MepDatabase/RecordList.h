@@ -10,6 +10,7 @@
 //   ReadRecordItemList(tb, 1614, 16, [&](const RecordItemReader& r) { ... r.Float(0) ... });
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,7 +65,9 @@ private:
 // A zero-filled buffer of MaxRecordListItems items of one size.
 class RecordListBuffer {
 public:
-    explicit RecordListBuffer(std::size_t itemSize);
+    // Zero-filled room for capacity items (at most MaxRecordListItems): only the
+    // items a list holds are stored, so the room past them is never needed.
+    explicit RecordListBuffer(std::size_t itemSize, std::size_t capacity = MaxRecordListItems);
 
     std::size_t ItemSize() const noexcept { return m_itemSize; }
     RecordItemWriter Item(std::size_t index);
@@ -89,7 +92,7 @@ void WarnRecordItemOutOfBounds(short fieldId);
 template <class Items, class Encode>
 bool WriteRecordItemList(CTabula* tb, short fieldId, std::size_t itemSize, const Items& items, Encode encode) {
     if (!tb || itemSize == 0) return false;
-    RecordListBuffer buffer(itemSize);
+    RecordListBuffer buffer(itemSize, std::size(items));
     std::size_t total = 0;
     int count = 0;
     bool inBounds = true;

@@ -214,6 +214,10 @@ bool MepTabulaUtil::write_sizemodule_att(CTabula* tb, const IProjectSettingSizeM
 }
 
 bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target) {
+    return ReadSizeModuleRecord(tb, target, true);
+}
+
+bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target, bool comeBack) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_sizemodule_att";
     if (!tb) {
         WarnRecordStore(kFunction, L"tb为空");
@@ -290,11 +294,11 @@ bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSett
     if (!material) {
         WarnRecordStore(kFunction, L"pMaterial为空");
         read = false;
-    } else if (read_material_att(tb, material)) {
+    } else if (MepTabulaUtil::read_material_att(tb, material)) {
         sizeModule.SetMaterial(std::move(material));
     }
     // Back on the module's record, so the caller's field reads and scan go on from it.
-    if (hasId) tb->fetchEqualRec(kSizeModuleClass, recordId);
+    if (hasId && comeBack) tb->fetchEqualRec(kSizeModuleClass, recordId);
     return read;
 }
 

@@ -95,20 +95,23 @@ bool SetSystemTypeFields(CTabula* tb, const IProjectSettingSystemType& systemTyp
     return done;
 }
 
-void AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::vector<std::wstring>& ids,
+// True when the session left the system type's record.
+bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::vector<std::wstring>& ids,
                   IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
+    bool moved = false;
     for (const std::wstring& id : ids) {
         if (!tb->fetchEqualRec(kSerieClass, id)) continue;
+        moved = true;
         tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> serie = factory ? factory->CreateMEPMaterialSerie() : nullptr;
         if (!serie) {
             WarnRecordStore(L"MepTabulaUtil::read_system_type_att", L"pTemSerie为空");
             continue;
         }
-        if (MepTabulaUtil::read_mep_materialserie_att(tb, componentDbPath, serie)) {
-            target.AddSystemMaterialSerie(serie);
-        }
+        // The caller comes back to the system type's record after the last serie.
+        if (ReadSerieRecord(tb, componentDbPath, serie, false)) target.AddSystemMaterialSerie(serie);
     }
+    return moved;
 }
 
 void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IProjectSettingSystemType& target) {
@@ -123,7 +126,7 @@ void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IPr
         module->SetMEPType(MEPObjectType_Cable);
         // Kept whatever the read answered: the module is keyed by its cable-spec
         // type name, and the first module of a name stays.
-        MepTabulaUtil::read_sizemodule_att(tb, module);
+        ReadSizeModuleRecord(tb, module, false);
         target.AddCableSpecType(std::move(module));
     }
 }
@@ -214,13 +217,10 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
     const bool hasCableField =
         tb->getWszArray(SystemTypeField::CableSpecTypeIds, cableArray, kTextArrayItems, kTextArrayLength);
 
-    if (!serieIds.empty()) {
-        AttachSeries(tb, componentDbPath, serieIds, *target);
-        tb->fetchEqualRec(kSystemTypeClass, key);
-    }
-    if (!hasCableField) return true;
-    if (cableArray.isEmpty()) {
-        tb->fetchEqualRec(kSystemTypeClass, key);
+    // Back on this record once, after the last reference followed.
+    const bool seriesMoved = !serieIds.empty() && AttachSeries(tb, componentDbPath, serieIds, *target);
+    if (!hasCableField || cableArray.isEmpty()) {
+        if (seriesMoved) tb->fetchEqualRec(kSystemTypeClass, key);
         return true;
     }
     AttachCableSpecTypes(tb, cableArray.items(), *target);

@@ -56,16 +56,17 @@ Guid GuidUtils::Generate() {
 
 std::wstring GuidUtils::ToString(const Guid& guid, bool upperCase, bool withBraces) {
     const wchar_t* digits = upperCase ? L"0123456789ABCDEF" : L"0123456789abcdef";
-    std::wstring text;
-    text.reserve(38);
-    if (withBraces) text += L'{';
+    // Filled in place: every setting object formats one id when it is made.
+    wchar_t text[38];
+    std::size_t n = 0;
+    if (withBraces) text[n++] = L'{';
     for (std::size_t i = 0; i < guid.bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += L'-';
-        text += digits[guid.bytes[i] >> 4];
-        text += digits[guid.bytes[i] & 0x0F];
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[n++] = L'-';
+        text[n++] = digits[guid.bytes[i] >> 4];
+        text[n++] = digits[guid.bytes[i] & 0x0F];
     }
-    if (withBraces) text += L'}';
-    return text;
+    if (withBraces) text[n++] = L'}';
+    return std::wstring(text, n);
 }
 
 }  // namespace tesk

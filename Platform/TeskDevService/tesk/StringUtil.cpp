@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -41,26 +42,26 @@ void appendUtf8(std::string& out, char32_t c) {
 struct CodePage {
     std::mutex mutex;
     std::string name = "GBK";
+    std::atomic<unsigned> generation{0};  // bumped by every change of the name
 };
 CodePage& codePage() {
     static CodePage cp;
     return cp;
 }
 
-// Converts with iconv, replacing what the target cannot hold by `fallback`.
-std::string iconvConvert(const char* to, const char* from, const char* data, std::size_t size, std::size_t unitSize,
+// Converts with cd (reset first), replacing what the target cannot hold by `fallback`.
+std::string iconvConvert(iconv_t cd, const char* data, std::size_t size, std::size_t unitSize,
                          const std::string& fallback) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out;
-    std::vector<char> buffer(64);
+    char buffer[256];
     char* in = const_cast<char*>(data);
     std::size_t inLeft = size;
     while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        std::size_t outLeft = buffer.size();
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
         std::size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer.data(), buffer.size() - outLeft);
+        out.append(buffer, sizeof buffer - outLeft);
         if (rc == static_cast<std::size_t>(-1)) {
             if (errno == E2BIG) continue;
             // EILSEQ or EINVAL: skip one unit of input and mark it.
@@ -70,8 +71,60 @@ std::string iconvConvert(const char* to, const char* from, const char* data, std
             out += fallback;
         }
     }
-    iconv_close(cd);
     return out;
+}
+
+// The converters of one thread for the code page in use: opening one costs far
+// more than a short conversion, and record fields are converted by the thousand.
+struct AnsiConverters {
+    std::string name;
+    unsigned generation = ~0u;
+    iconv_t toAnsi = reinterpret_cast<iconv_t>(-1);
+    iconv_t fromAnsi = reinterpret_cast<iconv_t>(-1);
+    bool asciiSame = false;  // the code page stores ASCII as itself
+
+    AnsiConverters() = default;
+    AnsiConverters(const AnsiConverters&) = delete;
+    AnsiConverters& operator=(const AnsiConverters&) = delete;
+    ~AnsiConverters() { close(); }
+
+    void close() {
+        if (toAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(toAnsi);
+        if (fromAnsi != reinterpret_cast<iconv_t>(-1)) iconv_close(fromAnsi);
+        toAnsi = fromAnsi = reinterpret_cast<iconv_t>(-1);
+        asciiSame = false;
+    }
+
+    void use(const std::string& codePageName) {
+        if (codePageName == name) return;
+        close();
+        name = codePageName;
+        toAnsi = iconv_open(name.c_str(), "UTF-32LE");
+        fromAnsi = iconv_open("UTF-32LE", name.c_str());
+        if (toAnsi == reinterpret_cast<iconv_t>(-1) || fromAnsi == reinterpret_cast<iconv_t>(-1)) return;
+        std::u32string ascii;
+        std::string expected;
+        for (char32_t c = 0; c < 0x80; ++c) {
+            ascii.push_back(c);
+            expected.push_back(static_cast<char>(c));
+        }
+        asciiSame =
+            iconvConvert(toAnsi, reinterpret_cast<const char*>(ascii.data()), ascii.size() * 4, 4, "?") == expected;
+        if (asciiSame) {
+            const std::string back = iconvConvert(fromAnsi, expected.data(), expected.size(), 1, "");
+            asciiSame = back.size() == ascii.size() * 4 && std::memcmp(back.data(), ascii.data(), back.size()) == 0;
+        }
+    }
+};
+
+AnsiConverters& ansiConverters() {
+    thread_local AnsiConverters converters;
+    const unsigned generation = codePage().generation.load(std::memory_order_acquire);
+    if (generation != converters.generation) {
+        converters.use(StringUtil::AnsiCodePage());
+        converters.generation = generation;
+    }
+    return converters;
 }
 
 }  // namespace
@@ -131,6 +184,7 @@ std::wstring StringUtil::FromUtf8(const std::string& text) {
 void StringUtil::SetAnsiCodePage(const std::string& iconvName) {
     std::lock_guard lock(codePage().mutex);
     codePage().name = iconvName.empty() ? "GBK" : iconvName;
+    codePage().generation.fetch_add(1, std::memory_order_release);
 }
 
 std::string StringUtil::AnsiCodePage() {
@@ -140,12 +194,24 @@ std::string StringUtil::AnsiCodePage() {
 
 std::string StringUtil::ToAnsi(const std::wstring& text) {
     static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32 here");
-    return iconvConvert(AnsiCodePage().c_str(), "UTF-32LE", reinterpret_cast<const char*>(text.data()),
-                        text.size() * sizeof(wchar_t), sizeof(wchar_t), "?");
+    AnsiConverters& converters = ansiConverters();
+    if (converters.asciiSame &&
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        return std::string(text.begin(), text.end());
+    }
+    if (converters.toAnsi == reinterpret_cast<iconv_t>(-1)) return {};
+    return iconvConvert(converters.toAnsi, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t),
+                        sizeof(wchar_t), "?");
 }
 
 std::wstring StringUtil::FromAnsi(const std::string& text) {
-    std::string raw = iconvConvert("UTF-32LE", AnsiCodePage().c_str(), text.data(), text.size(), 1, "");
+    AnsiConverters& converters = ansiConverters();
+    if (converters.asciiSame &&
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::wstring(text.begin(), text.end());
+    }
+    if (converters.fromAnsi == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string raw = iconvConvert(converters.fromAnsi, text.data(), text.size(), 1, "");
     std::wstring out(raw.size() / sizeof(wchar_t), L'\0');
     std::memcpy(out.data(), raw.data(), out.size() * sizeof(wchar_t));
     return out;
