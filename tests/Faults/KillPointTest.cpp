@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -16,6 +17,7 @@
 #include "MepTabulaUtil.h"
 #include "Recorders.h"
 #include "TempDir.h"
+#include "tesk/StringUtil.h"
 
 namespace duvo::test {
 namespace {
@@ -66,16 +68,18 @@ protected:
         return path;
     }
 
-    ChildRun Edits(const fs::path& settings, std::uint64_t seed, int from, int to, const std::string& killAt) const {
+    ChildRun Edits(const fs::path& settings, std::uint64_t seed, int from, int to, const std::string& killAt,
+                   const std::string& idPrefix = "") const {
         ChildEnvironment environment;
         if (killAt.empty()) {
             environment.unset.push_back("TABKIT_KILL_AT_COMMIT");
         } else {
             environment.set["TABKIT_KILL_AT_COMMIT"] = killAt;
         }
-        return RunChild(Helper(),
-                        {"edits", settings.string(), std::to_string(seed), std::to_string(from), std::to_string(to)},
-                        environment);
+        std::vector<std::string> args = {"edits", settings.string(), std::to_string(seed), std::to_string(from),
+                                         std::to_string(to)};
+        if (!idPrefix.empty()) args.push_back(idPrefix);
+        return RunChild(Helper(), args, environment);
     }
 
     // Both files opened through the record database first, which rolls back
@@ -83,7 +87,8 @@ protected:
     FileState StateOf(const fs::path& settings) const {
         const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
         for (const fs::path& file : {settings, LogOf(settings)}) {
-            if (!fs::exists(file)) continue;
+            // An empty file is a log whose first note was cut off before its commit: no log.
+            if (!fs::exists(file) || (file != settings && fs::file_size(file) == 0)) continue;
             TabulaSession session = MepTabulaUtil::OpenTabulaSession(file.wstring(), ddt, false, false);
             EXPECT_TRUE(session) << file << " does not open";
             long count = 0;
@@ -94,6 +99,18 @@ protected:
         }
         return {DumpRecords(settings.string()),
                 fs::exists(LogOf(settings)) ? DumpRecords(LogOf(settings).string()) : RecordDump{}};
+    }
+
+    // The change status a log record holds, or 0.
+    static short StatusOf(const fs::path& log, const RecordDump::key_type& record) {
+        short status = 0;
+        TabulaSession session =
+            MepTabulaUtil::OpenTabulaSession(log.wstring(), DataSetFilePath::DUVODDTFilePath, false, false);
+        if (session && session->fetchEqualRec(record.first.c_str(), tesk::StringUtil::FromUtf8(record.second))) {
+            session->getShort(1109, status);
+        }
+        session.Close();
+        return status;
     }
 
     // The state after the first `count` edits of an undisturbed run.
@@ -145,7 +162,47 @@ TEST_F(LocalEditKills, EveryCommitOfEveryKindOfEdit) {
         // Repeating the cut-off edit and going on ends where an undisturbed run ends.
         const ChildRun again = Edits(work, seed, done, kEdits, "");
         ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
-        EXPECT_TRUE(StateOf(work) == undisturbed) << "the repeated run ends elsewhere";
+        const FileState ended = StateOf(work);
+        EXPECT_EQ(ChangedRecords(undisturbed.settings, ended.settings), "") << "settings file after the repeated run";
+        // A deletion cut off between the commit of its note and the commit of the file
+        // is repeated on a log that has already dropped the created setting's note: the
+        // repeat notes a removal. The upload sends it, and the service takes the removal
+        // of an id it never held as done; anything else in the log must match.
+        RecordDump log = ended.log;
+        for (auto it = log.begin(); it != log.end();) {
+            const bool extra = !undisturbed.log.count(it->first);
+            if (extra && StatusOf(LogOf(work), it->first) == 3 && !ended.settings.count(it->first)) {
+                it = log.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        EXPECT_EQ(ChangedRecords(undisturbed.log, log), "") << "change-status log after the repeated run";
+    }
+}
+
+// Two processes editing one settings file at once, each its own settings: every
+// edit of both is in the file and in the log, as if they had run one after the other.
+TEST_F(LocalEditKills, TwoProcessesEditingOneFileLoseNoWrite) {
+    FuzzRun run("two-local-editors", 2.0);
+    const std::uint64_t seed = run.Seed();
+    const fs::path alone = Fresh("alone.zset");
+    ASSERT_EQ(Edits(alone, seed, 0, kEdits, "", "a-").exitCode, 0);
+    ASSERT_EQ(Edits(alone, seed + 1, 0, kEdits, "", "b-").exitCode, 0);
+    const FileState oneAfterTheOther = StateOf(alone);
+    while (run.Next(2)) {
+        SCOPED_TRACE(run.Where());
+        const fs::path shared = Fresh("shared.zset");
+        ChildRun first;
+        std::thread other([&] { first = Edits(shared, seed, 0, kEdits, "", "a-"); });
+        const ChildRun second = Edits(shared, seed + 1, 0, kEdits, "", "b-");
+        other.join();
+        // An edit that waited past the lock time-out would answer false and stop its run.
+        ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+        ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+        const FileState ended = StateOf(shared);
+        EXPECT_EQ(ChangedRecords(oneAfterTheOther.settings, ended.settings), "") << "settings file";
+        EXPECT_EQ(ChangedRecords(oneAfterTheOther.log, ended.log), "") << "change-status log";
     }
 }
 

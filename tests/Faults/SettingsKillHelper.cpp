@@ -1,9 +1,10 @@
 // Runs one operation on a settings file, so that a test can kill it at a chosen
 // point (TABKIT_KILL_AT_COMMIT, see the record database) and look at what is left.
 //
-//   SettingsKillHelper edits SETTINGS SEED FROM TO
+//   SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]
 //     local edits FROM..TO-1 of the edit script of SEED: writes and deletions of
-//     every kind, each printed as "done I" once it returned.
+//     every kind, each printed as "done I" once it returned. PREFIX goes before
+//     every id, so that two runs on one file touch different settings.
 //
 // Exit status: 0 done, 1 an operation answered false, 2 a bad command line.
 #include <cstdint>
@@ -42,8 +43,10 @@ const Place kPlaces[kIdsPerKind] = {
     {MEPObjectType_Duct, MEPDiscipline_HVAC},
 };
 
+std::wstring g_idPrefix;
+
 std::wstring IdOf(const wchar_t* kind, int index) {
-    return std::wstring(kind) + L"-" + std::to_wstring(index);
+    return g_idPrefix + kind + L"-" + std::to_wstring(index);
 }
 
 class EditScript {
@@ -165,14 +168,15 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: SettingsKillHelper edits SETTINGS SEED FROM TO\n");
+    std::fprintf(stderr, "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 || std::string(argv[1]) != "edits") return Usage();
+    if ((argc != 6 && argc != 7) || std::string(argv[1]) != "edits") return Usage();
+    if (argc == 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
     const std::wstring dataPath = tesk::StringUtil::FromUtf8(argv[2]);
     const std::uint64_t seed = std::strtoull(argv[3], nullptr, 10);
     const int from = std::atoi(argv[4]);
