@@ -236,10 +236,14 @@ void CloudRoutes::UseTemplate(const http_request& request, const std::string& te
     if (std::find(kTemplateIds.begin(), kTemplateIds.end(), templateId) == kTemplateIds.end()) {
         return Refuse(request, kMalformed, "no such template");
     }
-    BusyMark busy(*this, project);
-    if (!busy.Held()) return Refuse(request, kPatchInProgress, "the project is being written");
-    std::lock_guard lock(m_storeMutex);
-    ReplyOk(request, VersionData(InitialiseProject(m_store, project, templateId, m_templateRows).version));
+    int version = 0;
+    {
+        BusyMark busy(*this, project);
+        if (!busy.Held()) return Refuse(request, kPatchInProgress, "the project is being written");
+        std::lock_guard lock(m_storeMutex);
+        version = InitialiseProject(m_store, project, templateId, m_templateRows).version;
+    }
+    ReplyOk(request, VersionData(version));
 }
 
 void CloudRoutes::ReadTemplate(const http_request& request, const std::string& project) {
@@ -283,11 +287,16 @@ void CloudRoutes::UpLoad(const http_request& request, const std::string& project
 }
 
 void CloudRoutes::Apply(const http_request& request, const std::string& project, const ChangeSet& set) {
-    BusyMark busy(*this, project);
-    if (!busy.Held()) return Refuse(request, kPatchInProgress, "another patch of the project is being applied");
-    if (set.baseVersion) WaitAtPatchGate();
-    std::lock_guard lock(m_storeMutex);
-    const ApplyResult result = ApplyChangeSet(m_store, project, set);
+    ApplyResult result;
+    {
+        BusyMark busy(*this, project);
+        if (!busy.Held()) return Refuse(request, kPatchInProgress, "another patch of the project is being applied");
+        if (set.baseVersion) WaitAtPatchGate();
+        std::lock_guard lock(m_storeMutex);
+        result = ApplyChangeSet(m_store, project, set);
+    }
+    // The mark is gone before the answer leaves, so the sender's next request
+    // never finds its own write still in progress.
     switch (result.outcome) {
         case ApplyOutcome::Applied:
             return ReplyOk(request, VersionData(result.version));

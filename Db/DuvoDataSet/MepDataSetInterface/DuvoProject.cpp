@@ -265,11 +265,12 @@ ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
 // Cross-table queries: DuvoProjectQueries.cpp.
 
 // ---------------------------------------------------------------------------
-// Cloud operations. Download, merge, upload and the work-unit send are not built
-// yet: until then they answer failure and change nothing.
+// Cloud operations. Download and merge are not built yet: until then they answer
+// failure and change nothing.
 
-bool DuvoDataset::SendModifiedDataToCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/) {
-    return false;
+bool DuvoDataset::SendModifiedDataToCloud(bool stampUpdateTime, tesk::IProgressReporter* reporter) {
+    return MepTabulaUtil::Get().SendModifiedDataToCloud(stampUpdateTime, reporter, m_datasetFilePath,
+                                                        DataSetFilePath::DUVODDTFilePath, m_componentDbPath, false);
 }
 
 bool DuvoDataset::RemoveCombinedComponents(std::wstring text, std::wstring categoryCode,

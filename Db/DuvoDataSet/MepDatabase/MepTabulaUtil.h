@@ -340,6 +340,19 @@ public:
     // settings for it yet, -2 on any other failure. Failures are notified to the user.
     static int GetCloudVersion(std::wstring projectId);
 
+    // Uploads the change-status log beside dataPath: as one patch, or with perTable
+    // table by table in requests of their own (then without time stamp or progress).
+    bool SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgressReporter* reporter, std::wstring dataPath,
+                                 std::wstring ddtPath, std::wstring componentDbPath, bool perTable);
+    // The patch upload. True when there was nothing to send or the cloud took the
+    // patch; the log then forgets exactly what was sent (an entry changed locally
+    // meanwhile stays), re-created system types are reported to the work unit,
+    // and with writeTimePoint the header gets the current time. The local version
+    // is left as it was. False, with the log untouched, when a setting cannot be
+    // read or written into the patch, or the cloud refused it.
+    bool SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgressReporter* reporter, std::wstring dataPath,
+                                 std::wstring ddtPath, std::wstring componentDbPath);
+
     // Ids of the system types that a download re-created, for the next upload.
     std::vector<std::wstring> m_recoverSystemTypeRecordIds;
 
