@@ -5,6 +5,9 @@
 //     local edits FROM..TO-1 of the edit script of SEED: writes and deletions of
 //     every kind, each printed as "done I" once it returned. PREFIX goes before
 //     every id, so that two runs on one file touch different settings.
+//   SettingsKillHelper upload SETTINGS SERVER PROJECT
+//     the upload of the change-status log to the service at SERVER, as a
+//     signed-in user of project PROJECT.
 //
 // Exit status: 0 done, 1 an operation answered false, 2 a bad command line.
 #include <cstdint>
@@ -14,8 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "CollaborationProjectSettingForPS.h"
 #include "DataSetBalancingMethod.h"
 #include "DataSetFilePath.h"
+#include "DuvoUserSessionUtils.h"
+#include "DuvoVersionUtils.h"
 #include "IDuvoDataSetFactory.h"
 #include "IProjectSettingMEPMaterialSerie.h"
 #include "IProjectSettingMEPMaterialSerieGroup.h"
@@ -168,13 +174,29 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n");
+    std::fprintf(stderr,
+                 "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n"
+                 "       SettingsKillHelper upload SETTINGS SERVER PROJECT\n");
     return 2;
 }
 
 }  // namespace
 
+int Upload(const std::wstring& dataPath, const std::wstring& server, const std::wstring& projectId) {
+    DuvoUserSessionUtils::SetSignedInUser(L"kill-user", L"kill-token");
+    DuvoVersionUtils::SetProductVersion(L"2.4.0");
+    CollaborationProjectSettingForPS::Configure({server, 10, projectId, L"ds-1"});
+    const bool sent =
+        MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, dataPath, DataSetFilePath::DUVODDTFilePath, L"");
+    std::printf(sent ? "uploaded\n" : "upload failed\n");
+    return sent ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "upload") {
+        return Upload(tesk::StringUtil::FromUtf8(argv[2]), tesk::StringUtil::FromUtf8(argv[3]),
+                      tesk::StringUtil::FromUtf8(argv[4]));
+    }
     if ((argc != 6 && argc != 7) || std::string(argv[1]) != "edits") return Usage();
     if (argc == 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
     const std::wstring dataPath = tesk::StringUtil::FromUtf8(argv[2]);

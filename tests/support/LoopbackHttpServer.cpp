@@ -185,7 +185,18 @@ void LoopbackHttpServer::Pause(std::chrono::milliseconds wait) {
     m_changed.wait_for(lock, wait, [this] { return Stopping(); });
 }
 
+void LoopbackHttpServer::Handle(std::function<ScriptedResponse(const RecordedRequest&)> handler) {
+    std::lock_guard lock(m_mutex);
+    m_handler = std::move(handler);
+}
+
 ScriptedResponse LoopbackHttpServer::NextResponse(const RecordedRequest& request) {
+    std::function<ScriptedResponse(const RecordedRequest&)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_handler;
+    }
+    if (handler) return handler(request);
     std::lock_guard lock(m_mutex);
     if (auto found = m_byPath.find(request.Path()); found != m_byPath.end()) return found->second;
     if (!m_queue.empty()) {

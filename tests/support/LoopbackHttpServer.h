@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,10 @@ public:
     // wins over the queue. Without either, a request gets 404.
     void AnswerPath(const std::string& path, ScriptedResponse response);
 
+    // Answers every request through the handler (run on the serving thread);
+    // wins over paths and queue. An empty handler removes it.
+    void Handle(std::function<ScriptedResponse(const RecordedRequest&)> handler);
+
     std::vector<RecordedRequest> Requests() const;
     std::size_t RequestCount() const;
     // Waits until at least `count` requests have arrived or the time is up.
@@ -83,6 +88,7 @@ private:
     std::vector<RecordedRequest> m_requests;
     std::deque<ScriptedResponse> m_queue;
     std::map<std::string, ScriptedResponse> m_byPath;
+    std::function<ScriptedResponse(const RecordedRequest&)> m_handler;
     std::vector<std::thread> m_workers;
 
     std::thread m_acceptor;
