@@ -36,11 +36,15 @@ struct ScriptedResponse {
     std::string body;
     std::chrono::milliseconds delay{0};  // wait this long before answering
     bool dropConnection = false;         // close without answering
+    // Close after this many bytes of the body, its full length announced: an
+    // answer dropped half way.
+    std::optional<std::size_t> cutAfter;
 
     static ScriptedResponse Json(std::string body, int status = 200);
     static ScriptedResponse Text(std::string contentType, std::string body, int status = 200);
     static ScriptedResponse Dropped();
     ScriptedResponse Delayed(std::chrono::milliseconds wait) const;
+    ScriptedResponse CutAfter(std::size_t bodyBytes) const;
 };
 
 class LoopbackHttpServer {

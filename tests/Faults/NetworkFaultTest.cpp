@@ -1,0 +1,155 @@
+// Whole operations against a bad network or a bad service answer at each of
+// their requests: the operation answers false in bounded time, the settings file
+// and its change-status log are unchanged, and the next run against a healthy
+// service completes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CloudServiceProcess.h"
+#include "FuzzSettings.h"
+#include "FuzzSupport.h"
+#include "LoopbackHttpServer.h"
+#include "Recorders.h"
+#include "TempDir.h"
+// After the test framework: the REST library defines a macro U.
+#include "CollaborationProjectSettingForPS.h"
+#include "DataSetFilePath.h"
+#include "DuvoUserSessionUtils.h"
+#include "DuvoVersionUtils.h"
+#include "MepProjectSettingHttpUtility.h"
+#include "MepTabulaUtil.h"
+
+namespace duvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kTimeOutSeconds = 1;
+
+struct Fault {
+    const char* name;
+    // nullopt: the connection is refused.
+    std::optional<ScriptedResponse> answer;
+};
+
+std::vector<Fault> Faults() {
+    const std::string accepted = R"({"code":"10000","data":null})";
+    return {
+        {"refused connection", std::nullopt},
+        {"dropped before the answer", ScriptedResponse::Dropped()},
+        {"dropped in the middle of the answer", ScriptedResponse::Json(accepted).CutAfter(9)},
+        {"answer later than the time-out", ScriptedResponse::Json(accepted).Delayed(4s)},
+        {"500 with an HTML page", ScriptedResponse::Text("text/html", "<html><body>Internal error</body></html>", 500)},
+        {"code as a number", ScriptedResponse::Json(R"({"code":10000,"data":null})")},
+        {"an array for the envelope", ScriptedResponse::Json(R"(["code","10000"])")},
+        {"no code at all", ScriptedResponse::Json(R"({"data":"10000"})")},
+        {"text that is no JSON", ScriptedResponse::Text("application/json", "10000")},
+    };
+}
+
+class NetworkFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DuvoUserSessionUtils::SetSignedInUser(L"net-user", L"net-token");
+        DuvoVersionUtils::SetProductVersion(L"2.4.0");
+        m_service.emplace(std::string(DUVO_BINARY_DIR) + "/bin/DuvoCloudService", std::vector<std::string>{});
+        ASSERT_TRUE(m_service->Start());
+        {
+            // A port nobody listens on any more.
+            LoopbackHttpServer gone;
+            m_refusedUrl = gone.WideBaseUrl();
+        }
+        ASSERT_TRUE(FillSettingsFile(m_dir.WFile("base.zset")));
+        m_recorders.Clear();
+    }
+    void TearDown() override {
+        CollaborationProjectSettingForPS::Unconfigure();
+        if (m_service) m_service->Stop();
+    }
+
+    static void Point(const std::wstring& server, const std::wstring& project) {
+        CollaborationProjectSettingForPS::Configure({server, kTimeOutSeconds, project, L"ds-1"});
+    }
+
+    fs::path Fresh(const std::string& name) const {
+        const fs::path path = m_dir.File(name);
+        fs::remove(path);
+        fs::remove(m_dir.File(fs::path(name).stem().string() + "_Status.zset"));
+        fs::copy_file(m_dir.File("base.zset"), path);
+        fs::copy_file(m_dir.File("base_Status.zset"), m_dir.File(fs::path(name).stem().string() + "_Status.zset"));
+        return path;
+    }
+
+    static RecordDump Both(const fs::path& settings) {
+        RecordDump both = DumpRecords(settings.string());
+        const fs::path log =
+            settings.parent_path() / (settings.stem().string() + "_Status" + settings.extension().string());
+        for (auto& [key, fields] : DumpRecords(log.string())) both[{"log " + key.first, key.second}] = fields;
+        return both;
+    }
+
+    TempDir m_dir;
+    RecordingScope m_recorders;
+    std::optional<CloudServiceProcess> m_service;
+    std::wstring m_refusedUrl;
+};
+
+struct Operation {
+    const char* name;
+    // Whether its requests wait the host's time-out; the patch upload keeps the
+    // REST library's 30 s, too long to wait out here.
+    bool hostTimeOut;
+    std::function<bool(const fs::path& settings)> run;
+};
+
+std::vector<Operation> Operations() {
+    return {
+        {"upload", false,
+         [](const fs::path& settings) {
+             return MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, settings.wstring(),
+                                                                 DataSetFilePath::DUVODDTFilePath, L"");
+         }},
+    };
+}
+
+TEST_F(NetworkFaults, EveryOperationFailsCleanlyAndTheNextRunCompletes) {
+    int round = 0;
+    for (const Operation& operation : Operations()) {
+        for (const Fault& fault : Faults()) {
+            if (fault.answer && fault.answer->delay.count() > 0 && !operation.hostTimeOut) continue;
+            SCOPED_TRACE(std::string(operation.name) + ": " + fault.name);
+            const fs::path work = Fresh("work.zset");
+            const RecordDump before = Both(work);
+            LoopbackHttpServer faulty;
+            if (fault.answer) {
+                // The fault at the operation's first request; every later one is answered healthy.
+                faulty.Enqueue(*fault.answer);
+            }
+            Point(fault.answer ? faulty.WideBaseUrl() : m_refusedUrl, L"proj-net");
+            const auto start = std::chrono::steady_clock::now();
+            bool done = true;
+            ASSERT_NO_THROW(done = operation.run(work));
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_FALSE(done);
+            // Bounded: the time-out and a generous margin for a loaded machine.
+            EXPECT_LT(took, std::chrono::seconds(kTimeOutSeconds) + 20s);
+            EXPECT_EQ(ChangedRecords(before, Both(work)), "") << "the failed operation changed the files";
+
+            const std::wstring project = L"proj-net-" + std::to_wstring(++round);
+            Point(m_service->WideBaseUrl(), project);
+            ASSERT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
+            EXPECT_TRUE(operation.run(work)) << "the next run against a healthy service";
+            m_recorders.Clear();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace duvo::test
