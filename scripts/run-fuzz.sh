@@ -11,7 +11,7 @@ seed="${2:-}"
 export DUVO_FUZZ_SECONDS="$seconds"
 [ -n "$seed" ] && export DUVO_FUZZ_SEED="$seed"
 status=0
-for t in ChangeDataFuzzTests RecordFileFuzzTests KillPointTests; do
+for t in ChangeDataFuzzTests PatchAnswerFuzzTests RecordFileFuzzTests KillPointTests; do
   work="$root/build/sanitize/test-work/$t"
   mkdir -p "$work"
   (cd "$work" && "$root/build/sanitize/bin/$t") || status=1
