@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -23,11 +24,10 @@
 #include "LoopbackHttpServer.h"
 #include "MepTabulaUtil.h"
 #include "Recorders.h"
+#include "ServiceProxy.h"
 #include "TempDir.h"
 #include "tesk/StringUtil.h"
 // After the test framework: the REST library defines a macro U.
-#include <cpprest/http_client.h>
-
 #include "CollaborationProjectSettingForPS.h"
 #include "DuvoUserSessionUtils.h"
 #include "MepProjectSettingHttpUtility.h"
@@ -230,62 +230,49 @@ TEST_F(LocalEditKills, TwoProcessesEditingOneFileLoseNoWrite) {
     }
 }
 
-// The upload killed at a commit of its prune, or at its request: before the
-// service saw the patch, or after the service took it and before the log was
-// pruned. The log then still holds what the cloud holds; the next upload sends
-// it again, the service takes the re-sent changes as done, and both the log and
-// the cloud end where an undisturbed upload ends.
-class UploadKills : public LocalEditKills {
+// Cloud operations run by the helper against the local cloud service through a
+// proxy, which can kill the helper at any of its requests: before the service
+// saw it, or after the service answered it (for the upload: the patch accepted,
+// the log not yet pruned).
+class CloudOperationKills : public LocalEditKills {
 protected:
     void SetUp() override {
         LocalEditKills::SetUp();
         m_service.emplace(std::string(DUVO_BINARY_DIR) + "/bin/DuvoCloudService", std::vector<std::string>{});
         ASSERT_TRUE(m_service->Start());
-        // Every request goes through the proxy, which can kill the uploading helper
-        // before it passes the request on or after the service answered it.
-        m_proxy.Handle([this](const RecordedRequest& request) {
-            const int number = ++m_requests;
-            if (number == m_killAtRequest && !m_killAfterAnswer) return Kill();
-            ScriptedResponse answer = Forward(request);
-            if (number == m_killAtRequest && m_killAfterAnswer) return Kill();
-            return answer;
-        });
+        m_proxy.emplace(m_service->BaseUrl());
+        DuvoUserSessionUtils::SetSignedInUser(L"kill-user", L"kill-token");
     }
     void TearDown() override {
-        m_proxy.Handle({});
+        m_proxy.reset();
+        CollaborationProjectSettingForPS::Unconfigure();
         if (m_service) m_service->Stop();
     }
 
-    ScriptedResponse Kill() {
-        if (m_child > 0) ::kill(m_child, SIGKILL);
-        return ScriptedResponse::Dropped();
+    ChildRun Run(const char* operation, const fs::path& settings, const std::string& project,
+                 const std::string& killAt = "") {
+        ChildEnvironment environment;
+        if (killAt.empty()) {
+            environment.unset.push_back("TABKIT_KILL_AT_COMMIT");
+        } else {
+            environment.set["TABKIT_KILL_AT_COMMIT"] = killAt;
+        }
+        const ChildRun run = RunChild(Helper(), {operation, settings.string(), m_proxy->BaseUrl(), project},
+                                      environment, [this](pid_t pid) { m_child = pid; });
+        m_child = 0;
+        m_lastRequests = m_proxy->Requests();
+        m_proxy->Reset();
+        return run;
     }
 
-    ScriptedResponse Forward(const RecordedRequest& request) const {
-        try {
-            web::http::client::http_client service(U(m_service->BaseUrl()));
-            web::http::http_request forwarded(request.method);
-            forwarded.set_request_uri(U(request.target));
-            for (const auto& [name, value] : request.headers) {
-                if (name == "Host" || name == "Content-Length" || name == "Connection") continue;
-                forwarded.headers().add(U(name), U(value));
-            }
-            forwarded.set_body(request.body);
-            const web::http::http_response answer = service.request(forwarded).get();
-            ScriptedResponse response;
-            response.status = answer.status_code();
-            response.body = answer.extract_utf8string(true).get();
-            return response;
-        } catch (const std::exception&) {
-            return ScriptedResponse::Text("text/plain", "proxy failed", 502);
-        }
+    void Point(const std::string& project) const {
+        CollaborationProjectSettingForPS::Configure(
+            {m_service->WideBaseUrl(), 10, tesk::StringUtil::FromUtf8(project), L"ds-1"});
     }
 
     // The project's rows as the service holds them, by table and id.
     std::map<std::string, std::string> Held(const std::string& project) const {
-        DuvoUserSessionUtils::SetSignedInUser(L"kill-user", L"kill-token");
-        CollaborationProjectSettingForPS::Configure(
-            {m_service->WideBaseUrl(), 10, tesk::StringUtil::FromUtf8(project), L"ds-1"});
+        Point(project);
         web::json::value data;
         std::map<std::string, std::string> rows;
         if (!DuvoProjectSettingHttpUtility::GetInstance()->GetCloudData(tesk::StringUtil::FromUtf8(project), 1, data)) {
@@ -293,16 +280,15 @@ protected:
             return rows;
         }
         for (const auto& [table, list] : data.at("add").as_object()) {
-            for (const web::json::value& row : list.as_array())
+            for (const web::json::value& row : list.as_array()) {
                 rows[table + "/" + row.at("ID").as_string()] = row.serialize();
+            }
         }
         return rows;
     }
 
     std::string NewProject(const std::string& name) const {
-        DuvoUserSessionUtils::SetSignedInUser(L"kill-user", L"kill-token");
-        CollaborationProjectSettingForPS::Configure(
-            {m_service->WideBaseUrl(), 10, tesk::StringUtil::FromUtf8(name), L"ds-1"});
+        Point(name);
         EXPECT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(
             tesk::StringUtil::FromUtf8(name)));
         return name;
@@ -316,78 +302,178 @@ protected:
         return path;
     }
 
+    // Kills the next run at a request or, with killAt set, at a commit point.
+    std::string ChooseKill(FuzzRun& run, int requests, int commitPoints) {
+        const std::size_t choice = run.Below(static_cast<std::size_t>(2 * requests + commitPoints));
+        if (choice < static_cast<std::size_t>(2 * requests)) {
+            m_proxy->KillAt(1 + static_cast<int>(choice / 2), choice % 2 == 1, &m_child);
+            return "";
+        }
+        return std::to_string(1 + choice - static_cast<std::size_t>(2 * requests));
+    }
+
     std::optional<CloudServiceProcess> m_service;
-    LoopbackHttpServer m_proxy;
-    std::atomic<int> m_requests{0};
-    std::atomic<int> m_killAtRequest{0};
-    std::atomic<bool> m_killAfterAnswer{false};
+    std::optional<ServiceProxy> m_proxy;
     std::atomic<pid_t> m_child{0};
+    int m_lastRequests = 0;  // requests of the last run
 };
 
-TEST_F(UploadKills, AtEveryCommitAndAroundTheRequest) {
+// The upload killed at a commit of its prune or around its request: the log
+// still holds what the cloud does not; the next upload sends it again, the
+// service takes what it already holds as done, and both the log and the cloud
+// end where an undisturbed upload ends.
+TEST_F(CloudOperationKills, Upload) {
     FuzzRun run("kill-upload", 3.0);
     const std::uint64_t seed = run.Seed();
     while (run.Next(4)) {
         SCOPED_TRACE(run.Where());
-        const std::string server = m_proxy.BaseUrl();
-        // The undisturbed upload of the same file into a project of its own.
-        const std::string reference = NewProject("ref-" + std::to_string(run.Round()));
+        const std::string reference = NewProject("upload-ref-" + std::to_string(run.Round()));
         const fs::path calm = Edited("calm.zset", seed);
-        m_killAtRequest = 0;
-        ASSERT_EQ(Upload(calm, server, reference, "").exitCode, 0);
-        const FileState calmEnd = StateOf(calm);
-        ASSERT_TRUE(calmEnd.log.empty()) << "an upload that went through forgets the log";
+        ASSERT_EQ(Run("upload", calm, reference).exitCode, 0);
+        ASSERT_TRUE(StateOf(calm).log.empty()) << "an upload that went through forgets the log";
+        const std::map<std::string, std::string> calmHeld = Held(reference);
+        ASSERT_FALSE(calmHeld.empty()) << "the undisturbed upload sent nothing";
 
-        const std::string project = NewProject("kill-" + std::to_string(run.Round()));
+        const std::string project = NewProject("upload-" + std::to_string(run.Round()));
         const fs::path work = Edited("work.zset", seed);
         const FileState before = StateOf(work);
         bool changes = false;
         const int version = MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes);
-        const int mode = static_cast<int>(run.Below(3));
-        std::string killAt;
-        m_requests = 0;
-        m_killAtRequest = mode < 2 ? 1 : 0;
-        m_killAfterAnswer = mode == 1;
-        if (mode == 2) killAt = std::to_string(1 + run.Below(4));
-        SCOPED_TRACE("mode " + std::to_string(mode) + " commit point " + killAt);
-        const ChildRun killed = Upload(work, server, project, killAt, [this](pid_t pid) { m_child = pid; });
-        m_child = 0;
-        m_killAtRequest = 0;
-        if (mode < 2) {
+        const std::string killAt = ChooseKill(run, 1, 4);
+        SCOPED_TRACE("commit point " + killAt);
+        const ChildRun killed = Run("upload", work, project, killAt);
+        if (killAt.empty()) {
             EXPECT_EQ(killed.exitCode, -1) << "the upload was not killed at its request: " << killed.out;
         }
 
-        // Both files open, the header keeps its version, and the settings are untouched;
+        // Both files open, the settings and the header's version are untouched, and
         // every note is still in the log unless the cloud holds its change.
         const FileState left = StateOf(work);
         EXPECT_EQ(ChangedRecords(before.settings, left.settings), "") << "the upload changed settings";
-        bool changesLeft = false;
-        EXPECT_EQ(MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changesLeft),
-                  version);
-        if (killed.exitCode != 0) {
-            const std::map<std::string, std::string> held = Held(project);
-            for (const auto& [record, fields] : before.log) {
-                if (left.log.count(record)) continue;
-                bool inCloud = false;
-                for (const auto& [key, row] : held) inCloud = inCloud || key.ends_with("/" + record.second);
-                const bool removed = !before.settings.count(record);
-                EXPECT_NE(inCloud, removed) << record.first << "/" << record.second << " left the log unsent";
-            }
+        EXPECT_EQ(MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes), version);
+        const std::map<std::string, std::string> held = Held(project);
+        for (const auto& [record, fields] : before.log) {
+            if (left.log.count(record)) continue;
+            bool inCloud = false;
+            for (const auto& [key, row] : held) inCloud = inCloud || key.ends_with("/" + record.second);
+            const bool removed = !before.settings.count(record);
+            EXPECT_NE(inCloud, removed) << record.first << "/" << record.second << " left the log unsent";
         }
 
-        // The next upload completes and ends where the undisturbed one ended.
-        const ChildRun again = Upload(work, server, project, "");
+        const ChildRun again = Run("upload", work, project);
         ASSERT_EQ(again.exitCode, 0) << killed.out << killed.err << again.out << again.err;
         const FileState ended = StateOf(work);
         EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
-        const std::map<std::string, std::string> held = Held(project);
-        const std::map<std::string, std::string> calmHeld = Held(reference);
-        ASSERT_FALSE(calmHeld.empty()) << "the undisturbed upload sent nothing";
-        EXPECT_EQ(held.size(), calmHeld.size());
+        const std::map<std::string, std::string> endHeld = Held(project);
+        EXPECT_EQ(endHeld.size(), calmHeld.size());
         for (const auto& [key, row] : calmHeld) {
-            const auto found = held.find(key);
-            EXPECT_TRUE(found != held.end() && found->second == row) << key << " differs from an undisturbed upload";
+            const auto found = endHeld.find(key);
+            EXPECT_TRUE(found != endHeld.end() && found->second == row) << key << " differs from an undisturbed upload";
         }
+    }
+}
+
+// The download killed at its commit or around any of its requests: the file is
+// as before or as after the download, header included, never in between; the
+// next download ends where an undisturbed one ends.
+TEST_F(CloudOperationKills, Download) {
+    FuzzRun run("kill-download", 3.0);
+    const std::uint64_t seed = run.Seed();
+    const std::string project = NewProject("download");
+    ASSERT_EQ(Run("upload", Edited("source.zset", seed), project).exitCode, 0);
+    // A file of another dataset that never saw the cloud: the download brings all of it.
+    const fs::path calm = Fresh("calm.zset");
+    const FileState before = StateOf(calm);
+    const ChildRun counted = Run("download", calm, project, "0");
+    ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
+    const int requests = m_lastRequests;
+    const FileState downloaded = StateOf(calm);
+    ASSERT_NE(ChangedRecords(before.settings, downloaded.settings), "") << "the download brought nothing";
+    const std::string marker = "tabkit commit points: ";
+    const std::size_t at = counted.err.rfind(marker);
+    ASSERT_NE(at, std::string::npos) << counted.err;
+    const int points = std::stoi(counted.err.substr(at + marker.size()));
+    ASSERT_GT(points, 0);
+    ASSERT_GT(requests, 0);
+
+    while (run.Next(4)) {
+        SCOPED_TRACE(run.Where());
+        const fs::path work = Fresh("work.zset");
+        const std::string killAt = ChooseKill(run, requests, points);
+        SCOPED_TRACE("commit point " + killAt);
+        const ChildRun killed = Run("download", work, project, killAt);
+        EXPECT_EQ(killed.exitCode, -1) << "the download was not killed: " << killed.out;
+        // The header is written last, in a session of its own, so that content the
+        // download could not finish is applied again: a kill just before it leaves
+        // the new settings under the old version, and the next download re-applies them.
+        const FileState left = StateOf(work);
+        const auto content = [](RecordDump dump) {
+            std::erase_if(dump, [](const auto& record) { return record.first.first == "000"; });
+            return dump;
+        };
+        EXPECT_TRUE(content(left.settings) == content(before.settings) ||
+                    content(left.settings) == content(downloaded.settings))
+            << "the killed download left the settings in between";
+        EXPECT_TRUE(left.log == before.log) << "the download changed the log";
+        // A file already at the cloud's version answers false after its success notice.
+        const ChildRun again = Run("download", work, project);
+        if (left.settings != downloaded.settings) {
+            ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+        }
+        const FileState ended = StateOf(work);
+        EXPECT_EQ(ChangedRecords(downloaded.settings, ended.settings), "");
+        EXPECT_EQ(ChangedRecords(downloaded.log, ended.log), "");
+    }
+}
+
+// One process edits locally while another downloads into the same file: neither
+// waits past the lock time-out, and the file holds every edit, on top of the
+// download or, when an edit was noted before the download looked at the log
+// (a download refuses to run over local changes), without it.
+TEST_F(CloudOperationKills, EditingWhileDownloading) {
+    FuzzRun run("edit-while-downloading", 2.0);
+    const std::uint64_t seed = run.Seed();
+    // Both files stand at the project's first version; the download brings the
+    // changes another dataset uploaded since, the edits touch other settings.
+    const std::string project = NewProject("edit-download");
+    const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+    ASSERT_GE(first, 1);
+    ASSERT_EQ(Run("upload", Edited("source.zset", seed), project).exitCode, 0);
+    const auto atFirstVersion = [this, first](const std::string& name) {
+        const fs::path path = Fresh(name);
+        EXPECT_TRUE(MepTabulaUtil::SetLocalVersion(path.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        return path;
+    };
+    const fs::path alone = atFirstVersion("alone.zset");
+    ASSERT_EQ(Run("download", alone, project).exitCode, 0);
+    const int requests = m_lastRequests;
+    ASSERT_EQ(Edits(alone, seed + 1, 0, kEdits, "", "local-").exitCode, 0);
+    const FileState oneAfterTheOther = StateOf(alone);
+    const fs::path refused = atFirstVersion("refused.zset");
+    ASSERT_EQ(Edits(refused, seed + 1, 0, kEdits, "", "local-").exitCode, 0);
+    const FileState editsOnly = StateOf(refused);
+    while (run.Next(2)) {
+        SCOPED_TRACE(run.Where());
+        const fs::path shared = atFirstVersion("shared.zset");
+        // The editor starts when the service has answered the download's last request,
+        // so that its edits meet the download's session on the file.
+        std::promise<void> fetched;
+        m_proxy->WhenAnswered(requests, [&fetched] { fetched.set_value(); });
+        ChildRun edits;
+        std::thread editor([&] {
+            fetched.get_future().wait_for(std::chrono::seconds(60));
+            edits = Edits(shared, seed + 1, 0, kEdits, "", "local-");
+        });
+        const ChildRun download = Run("download", shared, project);
+        editor.join();
+        ASSERT_EQ(edits.exitCode, 0) << edits.out << edits.err;
+        const FileState ended = StateOf(shared);
+        const FileState& expected = download.exitCode == 0 ? oneAfterTheOther : editsOnly;
+        if (download.exitCode != 0) {
+            EXPECT_NE(download.err.find("本地配置有未上传的修改"), std::string::npos) << download.out << download.err;
+        }
+        EXPECT_EQ(ChangedRecords(expected.settings, ended.settings), "") << "settings file";
+        EXPECT_EQ(ChangedRecords(expected.log, ended.log), "") << "change-status log";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "FuzzSupport.h"
 #include "LoopbackHttpServer.h"
 #include "Recorders.h"
+#include "ServiceProxy.h"
 #include "TempDir.h"
 // After the test framework: the REST library defines a macro U.
 #include "CollaborationProjectSettingForPS.h"
@@ -107,6 +108,9 @@ struct Operation {
     // REST library's 30 s, too long to wait out here.
     bool hostTimeOut;
     std::function<bool(const fs::path& settings)> run;
+    // The request the operation goes on without when it fails (the download's
+    // work-unit data), -1 for none.
+    int optionalRequest = -1;
 };
 
 std::vector<Operation> Operations() {
@@ -116,37 +120,71 @@ std::vector<Operation> Operations() {
              return MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, settings.wstring(),
                                                                  DataSetFilePath::DUVODDTFilePath, L"");
          }},
+        {"download", true,
+         [](const fs::path& settings) {
+             return MepTabulaUtil::SyncDataFromCloud(false, nullptr, settings.wstring(),
+                                                     DataSetFilePath::DUVODDTFilePath, L"",
+                                                     settings.wstring() + L".files", nullptr);
+         },
+         3},
     };
 }
 
-TEST_F(NetworkFaults, EveryOperationFailsCleanlyAndTheNextRunCompletes) {
+TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunCompletes) {
+    ServiceProxy proxy(m_service->BaseUrl());
     int round = 0;
+    // A project per run, holding what the filled file uploaded, so that a download brings it all.
+    const auto newProject = [&] {
+        const std::wstring project = L"proj-net-" + std::to_wstring(++round);
+        Point(m_service->WideBaseUrl(), project);
+        EXPECT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
+        EXPECT_TRUE(Operations()[0].run(Fresh("source.zset")));
+        return project;
+    };
+    // The download starts from a file that never saw the cloud; the upload from the filled log.
+    const auto freshFile = [&](const Operation& operation) {
+        const fs::path work = Fresh("work.zset");
+        if (std::string(operation.name) == "download") fs::remove(m_dir.File("work_Status.zset"));
+        return work;
+    };
     for (const Operation& operation : Operations()) {
-        for (const Fault& fault : Faults()) {
-            if (fault.answer && fault.answer->delay.count() > 0 && !operation.hostTimeOut) continue;
-            SCOPED_TRACE(std::string(operation.name) + ": " + fault.name);
-            const fs::path work = Fresh("work.zset");
-            const RecordDump before = Both(work);
-            LoopbackHttpServer faulty;
-            if (fault.answer) {
-                // The fault at the operation's first request; every later one is answered healthy.
-                faulty.Enqueue(*fault.answer);
-            }
-            Point(fault.answer ? faulty.WideBaseUrl() : m_refusedUrl, L"proj-net");
-            const auto start = std::chrono::steady_clock::now();
-            bool done = true;
-            ASSERT_NO_THROW(done = operation.run(work));
-            const auto took = std::chrono::steady_clock::now() - start;
-            EXPECT_FALSE(done);
-            // Bounded: the time-out and a generous margin for a loaded machine.
-            EXPECT_LT(took, std::chrono::seconds(kTimeOutSeconds) + 20s);
-            EXPECT_EQ(ChangedRecords(before, Both(work)), "") << "the failed operation changed the files";
+        // How many requests the operation makes.
+        const std::wstring counted = newProject();
+        Point(proxy.WideBaseUrl(), counted);
+        proxy.Reset();
+        ASSERT_TRUE(operation.run(freshFile(operation))) << operation.name;
+        const int requests = proxy.Requests();
+        ASSERT_GT(requests, 0);
+        for (int at = 0; at <= requests; ++at) {
+            for (const Fault& fault : Faults()) {
+                // A refused connection refuses every request: once is enough.
+                if (!fault.answer && at > 0) continue;
+                if (fault.answer && at == 0) continue;
+                if (fault.answer && fault.answer->delay.count() > 0 && !operation.hostTimeOut) continue;
+                SCOPED_TRACE(std::string(operation.name) + " request " + std::to_string(at) + ": " + fault.name);
+                const std::wstring project = newProject();
+                const fs::path work = freshFile(operation);
+                const RecordDump before = Both(work);
+                proxy.Reset();
+                if (fault.answer) proxy.FaultAt(at, *fault.answer);
+                Point(fault.answer ? proxy.WideBaseUrl() : m_refusedUrl, project);
+                const auto start = std::chrono::steady_clock::now();
+                bool done = true;
+                ASSERT_NO_THROW(done = operation.run(work));
+                const auto took = std::chrono::steady_clock::now() - start;
+                if (at == operation.optionalRequest) {
+                    EXPECT_TRUE(done) << "the operation goes on without this request";
+                    continue;
+                }
+                EXPECT_FALSE(done);
+                // Bounded: the time-out and a generous margin for a loaded machine.
+                EXPECT_LT(took, std::chrono::seconds(kTimeOutSeconds) + 20s);
+                EXPECT_EQ(ChangedRecords(before, Both(work)), "") << "the failed operation changed the files";
 
-            const std::wstring project = L"proj-net-" + std::to_wstring(++round);
-            Point(m_service->WideBaseUrl(), project);
-            ASSERT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
-            EXPECT_TRUE(operation.run(work)) << "the next run against a healthy service";
-            m_recorders.Clear();
+                Point(m_service->WideBaseUrl(), project);
+                EXPECT_TRUE(operation.run(work)) << "the next run against a healthy service";
+                m_recorders.Clear();
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 //   SettingsKillHelper upload SETTINGS SERVER PROJECT
 //     the upload of the change-status log to the service at SERVER, as a
 //     signed-in user of project PROJECT.
+//   SettingsKillHelper download SETTINGS SERVER PROJECT
+//     the download of the project's changes into the settings file.
 //
 // Exit status: 0 done, 1 an operation answered false, 2 a bad command line.
 #include <cstdint>
@@ -176,26 +178,30 @@ private:
 int Usage() {
     std::fprintf(stderr,
                  "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n"
-                 "       SettingsKillHelper upload SETTINGS SERVER PROJECT\n");
+                 "       SettingsKillHelper upload|download SETTINGS SERVER PROJECT\n");
     return 2;
 }
 
 }  // namespace
 
-int Upload(const std::wstring& dataPath, const std::wstring& server, const std::wstring& projectId) {
+int CloudOperation(const std::string& operation, const std::wstring& dataPath, const std::wstring& server,
+                   const std::wstring& projectId) {
     DuvoUserSessionUtils::SetSignedInUser(L"kill-user", L"kill-token");
     DuvoVersionUtils::SetProductVersion(L"2.4.0");
     CollaborationProjectSettingForPS::Configure({server, 10, projectId, L"ds-1"});
-    const bool sent =
-        MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, dataPath, DataSetFilePath::DUVODDTFilePath, L"");
-    std::printf(sent ? "uploaded\n" : "upload failed\n");
-    return sent ? 0 : 1;
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    const std::wstring folder = dataPath + L".files";
+    const bool done = operation == "upload"
+                          ? MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, dataPath, ddt, L"")
+                          : MepTabulaUtil::SyncDataFromCloud(false, nullptr, dataPath, ddt, L"", folder, nullptr);
+    std::printf("%s %s\n", operation.c_str(), done ? "done" : "failed");
+    return done ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "upload") {
-        return Upload(tesk::StringUtil::FromUtf8(argv[2]), tesk::StringUtil::FromUtf8(argv[3]),
-                      tesk::StringUtil::FromUtf8(argv[4]));
+    if (argc == 5 && (std::string(argv[1]) == "upload" || std::string(argv[1]) == "download")) {
+        return CloudOperation(argv[1], tesk::StringUtil::FromUtf8(argv[2]), tesk::StringUtil::FromUtf8(argv[3]),
+                              tesk::StringUtil::FromUtf8(argv[4]));
     }
     if ((argc != 6 && argc != 7) || std::string(argv[1]) != "edits") return Usage();
     if (argc == 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
