@@ -329,8 +329,10 @@ TEST_F(CloudOperationKills, Upload) {
         SCOPED_TRACE(run.Where());
         const std::string reference = NewProject("upload-ref-" + std::to_string(run.Round()));
         const fs::path calm = Edited("calm.zset", seed);
-        ASSERT_EQ(Run("upload", calm, reference).exitCode, 0);
-        ASSERT_TRUE(StateOf(calm).log.empty()) << "an upload that went through forgets the log";
+        const ChildRun calmRun = Run("upload", calm, reference);
+        ASSERT_EQ(calmRun.exitCode, 0) << calmRun.out << calmRun.err;
+        ASSERT_EQ(ChangedRecords({}, StateOf(calm).log), "") << "an upload that went through forgets the log\n"
+                                                             << calmRun.out << calmRun.err;
         const std::map<std::string, std::string> calmHeld = Held(reference);
         ASSERT_FALSE(calmHeld.empty()) << "the undisturbed upload sent nothing";
 

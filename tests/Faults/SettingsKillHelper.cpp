@@ -149,7 +149,11 @@ private:
         serie->SetMaxSize(100 + i);
         auto module = Module(f, which, L"module of " + name, i);
         serie->SetSizeModule(module);
-        serie->SetSerieGroup(Group(f, which, L"group of " + name, i));
+        // A group of its own: the serie writer stores its group's record without a
+        // note, so a group the script also deletes would come back unnoted.
+        auto group = f.CreateMEPMaterialSerieGroup();
+        Frame(*group, L"seriegroup", which, L"group of " + name, i);
+        serie->SetSerieGroup(std::move(group));
         return serie;
     }
     static tesk::OwnerPtr<IProjectSettingSystemType> SystemType(IDuvoDataSetFactory& f, int which,
