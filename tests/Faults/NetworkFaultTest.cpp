@@ -23,8 +23,11 @@
 #include "DataSetFilePath.h"
 #include "DuvoUserSessionUtils.h"
 #include "DuvoVersionUtils.h"
+#include "IDuvoDataSetFactory.h"
+#include "IDuvoDataset.h"
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
+#include "tesk/IProgressReporter.h"
 
 namespace duvo::test {
 namespace {
@@ -38,6 +41,9 @@ struct Fault {
     const char* name;
     // nullopt: the connection is refused.
     std::optional<ScriptedResponse> answer;
+    // A body the one request procedure reads the same way at every request: put
+    // at the first request of each operation only.
+    bool shapeOnly = false;
 };
 
 std::vector<Fault> Faults() {
@@ -46,12 +52,12 @@ std::vector<Fault> Faults() {
         {"refused connection", std::nullopt},
         {"dropped before the answer", ScriptedResponse::Dropped()},
         {"dropped in the middle of the answer", ScriptedResponse::Json(accepted).CutAfter(9)},
-        {"answer later than the time-out", ScriptedResponse::Json(accepted).Delayed(4s)},
+        {"answer later than the time-out", ScriptedResponse::Json(accepted).Delayed(2500ms)},
         {"500 with an HTML page", ScriptedResponse::Text("text/html", "<html><body>Internal error</body></html>", 500)},
         {"code as a number", ScriptedResponse::Json(R"({"code":10000,"data":null})")},
-        {"an array for the envelope", ScriptedResponse::Json(R"(["code","10000"])")},
-        {"no code at all", ScriptedResponse::Json(R"({"data":"10000"})")},
-        {"text that is no JSON", ScriptedResponse::Text("application/json", "10000")},
+        {"an array for the envelope", ScriptedResponse::Json(R"(["code","10000"])"), true},
+        {"no code at all", ScriptedResponse::Json(R"({"data":"10000"})"), true},
+        {"text that is no JSON", ScriptedResponse::Text("application/json", "10000"), true},
     };
 }
 
@@ -102,31 +108,55 @@ protected:
     std::wstring m_refusedUrl;
 };
 
+class SilentProgress : public tesk::IProgressReporter {
+public:
+    void ReportProgress(double) override {}
+};
+
 struct Operation {
     const char* name;
-    // Whether its requests wait the host's time-out; the patch upload keeps the
-    // REST library's 30 s, too long to wait out here.
-    bool hostTimeOut;
+    // The request that keeps the REST library's 30 s time-out (the patch upload),
+    // too long to wait out here; the others wait the host's.
+    int patchRequest;
     std::function<bool(const fs::path& settings)> run;
     // The request the operation goes on without when it fails (the download's
     // work-unit data), -1 for none.
     int optionalRequest = -1;
+    // The last request before the operation commits its work locally (the merge's
+    // copy-back); a fault at a later one leaves that work in place, with the log
+    // keeping what still has to go up.
+    int lastBeforeCommit = 1 << 30;
 };
 
 std::vector<Operation> Operations() {
     return {
-        {"upload", false,
+        {"upload", 1,
          [](const fs::path& settings) {
              return MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, settings.wstring(),
                                                                  DataSetFilePath::DUVODDTFilePath, L"");
          }},
-        {"download", true,
+        {"download", 0,
          [](const fs::path& settings) {
              return MepTabulaUtil::SyncDataFromCloud(false, nullptr, settings.wstring(),
                                                      DataSetFilePath::DUVODDTFilePath, L"",
                                                      settings.wstring() + L".files", nullptr);
          },
          3},
+        {"merge", 4,
+         [](const fs::path& settings) {
+             // As the host runs it: the versions first, then the merge and its upload.
+             const std::wstring project = CollaborationProjectSettingForPS::Instance()->GetWorkingProjectId();
+             tesk::OwnerPtr<IDuvoDataset> dataset = IDuvoDataSetFactory::Get()->CreateDataset(
+                 settings.wstring(), L"", L"", settings.wstring() + L".files");
+             bool changes = false;
+             int localVersion =
+                 MepTabulaUtil::GetLocalVersion(settings.wstring(), DataSetFilePath::DUVODDTFilePath, changes);
+             int cloudVersion = MepTabulaUtil::GetCloudVersion(project);
+             if (cloudVersion < 1) return false;
+             SilentProgress progress;
+             return dataset->MergeDataAndSendModifiedData(project, &progress, cloudVersion, localVersion);
+         },
+         -1, 2},
     };
 }
 
@@ -134,17 +164,24 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
     ServiceProxy proxy(m_service->BaseUrl());
     int round = 0;
     // A project per run, holding what the filled file uploaded, so that a download brings it all.
+    int firstVersion = 0;
     const auto newProject = [&] {
         const std::wstring project = L"proj-net-" + std::to_wstring(++round);
         Point(m_service->WideBaseUrl(), project);
         EXPECT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
+        firstVersion = MepTabulaUtil::GetCloudVersion(project);
         EXPECT_TRUE(Operations()[0].run(Fresh("source.zset")));
         return project;
     };
-    // The download starts from a file that never saw the cloud; the upload from the filled log.
+    // The download starts from a file that never saw the cloud; the upload from the
+    // filled log; the merge from the filled log on a file at the project's first version.
     const auto freshFile = [&](const Operation& operation) {
         const fs::path work = Fresh("work.zset");
-        if (std::string(operation.name) == "download") fs::remove(m_dir.File("work_Status.zset"));
+        const std::string name = operation.name;
+        if (name == "download") fs::remove(m_dir.File("work_Status.zset"));
+        if (name == "merge") {
+            EXPECT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, firstVersion));
+        }
         return work;
     };
     for (const Operation& operation : Operations()) {
@@ -160,7 +197,8 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
                 // A refused connection refuses every request: once is enough.
                 if (!fault.answer && at > 0) continue;
                 if (fault.answer && at == 0) continue;
-                if (fault.answer && fault.answer->delay.count() > 0 && !operation.hostTimeOut) continue;
+                if (fault.shapeOnly && at > 1) continue;
+                if (fault.answer && fault.answer->delay.count() > 0 && at == operation.patchRequest) continue;
                 SCOPED_TRACE(std::string(operation.name) + " request " + std::to_string(at) + ": " + fault.name);
                 const std::wstring project = newProject();
                 const fs::path work = freshFile(operation);
@@ -179,7 +217,9 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
                 EXPECT_FALSE(done);
                 // Bounded: the time-out and a generous margin for a loaded machine.
                 EXPECT_LT(took, std::chrono::seconds(kTimeOutSeconds) + 20s);
-                EXPECT_EQ(ChangedRecords(before, Both(work)), "") << "the failed operation changed the files";
+                if (at <= operation.lastBeforeCommit) {
+                    EXPECT_EQ(ChangedRecords(before, Both(work)), "") << "the failed operation changed the files";
+                }
 
                 Point(m_service->WideBaseUrl(), project);
                 EXPECT_TRUE(operation.run(work)) << "the next run against a healthy service";
