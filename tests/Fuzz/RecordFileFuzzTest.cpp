@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DataSetFilePath.h"
+#include "DeclaredFields.h"
 #include "FuzzSettings.h"
 #include "FuzzSupport.h"
 #include "IDuvoDataSetFactory.h"
@@ -197,35 +198,6 @@ void DamageRecord(const fs::path& file, FuzzRun& run) {
 
 // --- values set through the record database --------------------------------------------
 
-struct DeclaredField {
-    short id;
-    std::string type;
-    int size;
-};
-
-// The fields the definition file declares for a class.
-std::vector<DeclaredField> DeclaredFields(const std::string& classCode) {
-    std::vector<DeclaredField> fields;
-    std::ifstream in(tesk::StringUtil::ToUtf8(DataSetFilePath::DUVODDTFilePath));
-    std::string line;
-    bool inClass = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "class") {
-            words >> word;
-            inClass = word == classCode;
-        } else if (word == "field" && inClass) {
-            DeclaredField field{0, "", 0};
-            words >> field.id >> field.type;
-            if (field.type == "items" || field.type == "block") words >> field.size;
-            fields.push_back(field);
-        }
-    }
-    return fields;
-}
-
 // Sets odd but well-typed values on one record, as another program's writer might.
 void SetOddValues(const fs::path& file, FuzzRun& run) {
     const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
@@ -244,7 +216,7 @@ void SetOddValues(const fs::path& file, FuzzRun& run) {
         session.Close();
         return;
     }
-    for (const DeclaredField& field : DeclaredFields(classCode)) {
+    for (const DeclaredField& field : DeclaredFields(ddt, classCode)) {
         if (!run.OneIn(2)) continue;
         if (run.OneIn(5)) {
             tb.removeAttribute(field.id);
