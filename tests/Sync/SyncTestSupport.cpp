@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "DataSetFilePath.h"
+#include "DeclaredFields.h"
 #include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "MepProjectSettingHttpEncoders.h"
@@ -16,32 +17,6 @@
 
 namespace duvo::test {
 namespace {
-
-using Fields = std::vector<std::pair<short, std::string>>;
-
-// The declared fields of one class in the definition file.
-Fields DeclaredFields(const std::wstring& ddtPath, const std::string& classCode) {
-    Fields fields;
-    std::ifstream in(tesk::StringUtil::ToUtf8(ddtPath));
-    std::string line;
-    bool inClass = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "class") {
-            std::string code;
-            words >> code;
-            inClass = code == classCode;
-        } else if (word == "field" && inClass) {
-            short id = 0;
-            std::string type;
-            words >> id >> type;
-            fields.emplace_back(id, type);
-        }
-    }
-    return fields;
-}
 
 std::string Hex(const void* bytes, std::size_t length) {
     std::string text;
@@ -120,10 +95,10 @@ web::json::value OnlyRow(const web::json::value& encoded) {
     return encoded.at("rows").at(0);
 }
 
-RecordSnapshot CurrentRecord(const CTabula& tb, const Fields& fields) {
+RecordSnapshot CurrentRecord(const CTabula& tb, const std::vector<DeclaredField>& fields) {
     RecordSnapshot snapshot;
-    for (const auto& [field, type] : fields) {
-        if (tb.hasField(field)) snapshot[field] = FieldText(tb, field, type);
+    for (const DeclaredField& field : fields) {
+        if (tb.hasField(field.id)) snapshot[field.id] = FieldText(tb, field.id, field.type);
     }
     return snapshot;
 }
@@ -136,7 +111,7 @@ FileSnapshot SnapshotOfFile(const std::wstring& path, const std::vector<std::str
     const std::wstring& ddtPath = duvo::DataSetFilePath::DUVODDTFilePath;
     if (!MepTabulaUtil::OpenTabulaSession(path, ddtPath, &tb, false, false)) return records;
     for (const std::string& classCode : classCodes) {
-        const Fields fields = DeclaredFields(ddtPath, classCode);
+        const std::vector<DeclaredField> fields = DeclaredFields(ddtPath, classCode);
         for (bool more = tb.fetchFirstMember(classCode.c_str()); more; more = tb.fetchNextMember()) {
             std::wstring id;
             tb.getObjId(id);
