@@ -38,6 +38,9 @@ bool ReadRecordCreateTime(const CTabula* tb, short fieldId, std::int64_t& out);
 bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target, bool comeBack);
 bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack);
+// The serie's id and name from the current "SMS" record; false when it has no
+// name, which is what makes every serie reader leave a record out.
+bool ReadSerieIdentity(CTabula* tb, IProjectSettingMEPMaterialSerie& serie);
 
 // What a delete needs to know of one kind.
 struct RecordDeleteKind {

@@ -95,9 +95,13 @@ bool SetSystemTypeFields(CTabula* tb, const IProjectSettingSystemType& systemTyp
     return done;
 }
 
+// How far a system type's series are read: whole, or only as far as their ids
+// (for the cloud row, which carries nothing else of them).
+enum class SerieDepth { Whole, Identity };
+
 // True when the session left the system type's record.
 bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::vector<std::wstring>& ids,
-                  IProjectSettingSystemType& target) {
+                  SerieDepth depth, IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     bool moved = false;
     for (const std::wstring& id : ids) {
@@ -109,7 +113,9 @@ bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::v
             continue;
         }
         // The caller comes back to the system type's record after the last serie.
-        if (ReadSerieRecord(tb, componentDbPath, serie, false)) target.AddSystemMaterialSerie(serie);
+        const bool kept = depth == SerieDepth::Identity ? ReadSerieIdentity(tb, *serie)
+                                                        : ReadSerieRecord(tb, componentDbPath, serie, false);
+        if (kept) target.AddSystemMaterialSerie(serie);
     }
     return moved;
 }
@@ -181,8 +187,10 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
     return saved && committed;
 }
 
-bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPath,
-                                         tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+namespace {
+
+bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, SerieDepth depth,
+                          tesk::OwnerPtr<IProjectSettingSystemType>& target) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_system_type_att";
     if (!tb) {
         WarnRecordStore(kFunction, L"tb为空");
@@ -218,7 +226,7 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
         tb->getWszArray(SystemTypeField::CableSpecTypeIds, cableArray, kTextArrayItems, kTextArrayLength);
 
     // Back on this record once, after the last reference followed.
-    const bool seriesMoved = !serieIds.empty() && AttachSeries(tb, componentDbPath, serieIds, *target);
+    const bool seriesMoved = !serieIds.empty() && AttachSeries(tb, componentDbPath, serieIds, depth, *target);
     if (!hasCableField || cableArray.isEmpty()) {
         if (seriesMoved) tb->fetchEqualRec(kSystemTypeClass, key);
         return true;
@@ -231,6 +239,18 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
     tb->setFilter(SystemTypeField::MepType, "=", static_cast<short>(target->GetMEPType()));
     tb->fetchEqualRec(kSystemTypeClass, key);
     return true;
+}
+
+}  // namespace
+
+bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPath,
+                                         tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+    return ReadSystemTypeRecord(tb, componentDbPath, SerieDepth::Whole, target);
+}
+
+bool MepTabulaUtil::ReadSystemTypeForCloudRow(CTabula* tb, const std::wstring& componentDbPath,
+                                              tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+    return ReadSystemTypeRecord(tb, componentDbPath, SerieDepth::Identity, target);
 }
 
 bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
