@@ -95,13 +95,13 @@ bool SetSystemTypeFields(CTabula* tb, const IProjectSettingSystemType& systemTyp
     return done;
 }
 
-// How far a system type's series are read: whole, or only as far as their ids
-// (for the cloud row, which carries nothing else of them).
-enum class SerieDepth { Whole, Identity };
+// How far a system type's series and cable size modules are read: whole, or only
+// as far as their ids and keys (for the cloud row, which carries nothing else of them).
+enum class PartDepth { Whole, Identity };
 
 // True when the session left the system type's record.
 bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::vector<std::wstring>& ids,
-                  SerieDepth depth, IProjectSettingSystemType& target) {
+                  PartDepth depth, IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     bool moved = false;
     for (const std::wstring& id : ids) {
@@ -113,14 +113,15 @@ bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::v
             continue;
         }
         // The caller comes back to the system type's record after the last serie.
-        const bool kept = depth == SerieDepth::Identity ? ReadSerieIdentity(tb, *serie)
-                                                        : ReadSerieRecord(tb, componentDbPath, serie, false);
+        const bool kept = depth == PartDepth::Identity ? ReadSerieIdentity(tb, *serie)
+                                                       : ReadSerieRecord(tb, componentDbPath, serie, false);
         if (kept) target.AddSystemMaterialSerie(serie);
     }
     return moved;
 }
 
-void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IProjectSettingSystemType& target) {
+void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, PartDepth depth,
+                          IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     for (const std::wstring& id : ids) {
         if (!tb->fetchEqualRec(kSizeModuleClass, id)) continue;
@@ -132,7 +133,11 @@ void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IPr
         module->SetMEPType(MEPObjectType_Cable);
         // Kept whatever the read answered: the module is keyed by its cable-spec
         // type name, and the first module of a name stays.
-        ReadSizeModuleRecord(tb, module, false);
+        if (depth == PartDepth::Identity) {
+            ReadSizeModuleIdentity(tb, *module);
+        } else {
+            ReadSizeModuleRecord(tb, module, false);
+        }
         target.AddCableSpecType(std::move(module));
     }
 }
@@ -189,7 +194,7 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
 
 namespace {
 
-bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, SerieDepth depth,
+bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, PartDepth depth,
                           tesk::OwnerPtr<IProjectSettingSystemType>& target) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_system_type_att";
     if (!tb) {
@@ -231,7 +236,7 @@ bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, Seri
         if (seriesMoved) tb->fetchEqualRec(kSystemTypeClass, key);
         return true;
     }
-    AttachCableSpecTypes(tb, cableArray.items(), *target);
+    AttachCableSpecTypes(tb, cableArray.items(), depth, *target);
     // Leaves the filters of a "SYS" scan of this record's discipline and type, so
     // the caller's next fetchNextMember goes on after this record.
     tb->resetFilters();
@@ -245,12 +250,12 @@ bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, Seri
 
 bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPath,
                                          tesk::OwnerPtr<IProjectSettingSystemType>& target) {
-    return ReadSystemTypeRecord(tb, componentDbPath, SerieDepth::Whole, target);
+    return ReadSystemTypeRecord(tb, componentDbPath, PartDepth::Whole, target);
 }
 
 bool MepTabulaUtil::ReadSystemTypeForCloudRow(CTabula* tb, const std::wstring& componentDbPath,
                                               tesk::OwnerPtr<IProjectSettingSystemType>& target) {
-    return ReadSystemTypeRecord(tb, componentDbPath, SerieDepth::Identity, target);
+    return ReadSystemTypeRecord(tb, componentDbPath, PartDepth::Identity, target);
 }
 
 bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
