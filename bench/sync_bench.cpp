@@ -8,12 +8,17 @@
 //   names read and encoded into the patch body; beside reading the same rows
 //   with plain SQLite and building the same body with the REST library;
 // - the peak memory of the largest download against the parsed document's size.
+// - a whole round against the local cloud service (download of 10k settings into
+//   a new file, then upload of 1k local creations), split into network and
+//   service, JSON and record work; reported, not bounded.
 //   sync_bench [--reps=R] [N ...]      (default N: 1000 10000 100000)
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cpprest/json.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,7 @@
 #include <vector>
 
 #include "BenchProject.h"
+#include "CloudServiceProcess.h"
 #include "CollaborationProjectSettingForPS.h"
 #include "DataSetFilePath.h"
 #include "DuvoUserSessionUtils.h"
@@ -450,6 +456,79 @@ bool MeasurePeakMemory(int n) {
     return RunPeakOnce("driver", textFile, recordFile) && appliers;
 }
 
+// --- a whole round against the local cloud service ----------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string ServiceProgram() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "DuvoCloudService").string();
+}
+
+// Download of an n-setting project into a fresh file, then upload of `changes`
+// local creations; each split into the fetch or send over the loopback, the
+// JSON and the record work. Once, not repeated: a round changes the service.
+bool TimeRound(int n, int changes) {
+    test::CloudServiceProcess service(ServiceProgram(), {"--user", "bench-user:bench-token"});
+    if (!service.Start()) {
+        std::printf("  the cloud service did not start\n");
+        return false;
+    }
+    DuvoUserSessionUtils::SetSignedInUser(L"bench-user", L"bench-token");
+    CollaborationProjectSettingForPS::Configure({service.WideBaseUrl(), 600, L"bench", L"bench-set"});
+    const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    const std::wstring componentDb = Wide(WorkDir() / "components.db");
+    MepTabulaUtil& util = MepTabulaUtil::Get();
+    int version = 0;
+    const fs::path seed = WorkDir() / "round-seed.zset";
+    StoreWrite(ProjectOf(n), seed, WorkDir() / "round-seed_Status.zset");
+    const bool seeded = client.ApplyDefaultProjectSettingTemplate(L"bench") && client.GetVersion(L"bench", version) &&
+                        MepTabulaUtil::SetLocalVersion(Wide(seed), ddt, version) &&
+                        util.SendModifiedDataToCloud(false, nullptr, Wide(seed), ddt, componentDb, false);
+    bool done = seeded;
+    if (seeded) {
+        const fs::path file = WorkDir() / "round.zset";
+        Clock::time_point start = Clock::now();
+        DriverDownload(file);
+        const double download = MsSince(start);
+        start = Clock::now();
+        web::json::value data;
+        done = client.GetCloudData(L"bench", 0, data);
+        const double fetch = MsSince(start);
+        const std::string text = data.serialize();
+        start = Clock::now();
+        const web::json::value parsed = web::json::value::parse(text);
+        const double parse = MsSince(start);
+        std::printf("  download of N=%d, %zu bytes of change data\n", n, text.size());
+        std::printf("    whole %9.2f ms: network and service %9.2f, JSON %9.2f, records %9.2f\n", download,
+                    fetch - parse, parse, download - fetch);
+
+        for (int i = 0; i < changes; ++i) WriteLocalSystemType(Wide(file), L"round-" + std::to_wstring(i), L"本地");
+        start = Clock::now();
+        const web::json::value body = StorePatch({file, {}}, componentDb);
+        const double build = MsSince(start);
+        start = Clock::now();
+        const std::string bodyText = body.serialize();
+        const double serialize = MsSince(start);
+        start = Clock::now();
+        done = util.SendModifiedDataToCloud(false, nullptr, Wide(file), ddt, componentDb, false) && done;
+        const double upload = MsSince(start);
+        std::printf("  upload of %d local changes, %zu bytes of patch\n", changes, bodyText.size());
+        std::printf(
+            "    whole %9.2f ms: patch build (records, rows) %9.2f, JSON text %9.2f, network, service and the log "
+            "prune %9.2f\n",
+            upload, build, serialize, upload - build - serialize);
+    } else {
+        std::printf("  the service did not take the seed project\n");
+    }
+    CollaborationProjectSettingForPS::Unconfigure();
+    return service.Stop() == std::optional<int>(0) && done;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -476,6 +555,8 @@ int main(int argc, char** argv) {
                     options.sizes[i], growth, kMergeFlatTolerance, flat ? "flat" : "GROWS");
         within = flat && within;
     }
+    std::printf("\nA whole round against the local cloud service\n");
+    within = TimeRound(10000, 1000) && within;
     int largest = 0;
     for (int n : options.sizes) largest = std::max(largest, n);
     std::printf("\nPeak memory, N=%d\n", largest);

@@ -427,6 +427,63 @@ TEST_F(SystemTypeRecordsTest, TwoModulesOfOneCableSpecTypeNameGiveTheFirst) {
     EXPECT_EQ(CableIdsOf(*out), std::vector<std::wstring>{L"first"});
 }
 
+// The upload's read keeps exactly the parts the whole read keeps, in its order
+// and under its keys, and leaves the session on the system type's record.
+TEST_F(SystemTypeRecordsTest, TheCloudRowReadKeepsThePartsTheWholeReadKeeps) {
+    StoreSerieRecords({{L"s1", L"PPR 热熔"}, {L"s3", L"镀锌钢管 沟槽"}});
+    StoreCableModule(L"first", L"YJV");
+    StoreCableModule(L"second", L"YJV");
+    StoreCableModule(L"other", L"BV");
+    {
+        CTabula tb;
+        ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, true, true));
+        ASSERT_TRUE(tb.createRec("SMS", L"nameless"));
+        ASSERT_TRUE(tb.setShort(1104, 1));
+        ASSERT_TRUE(tb.saveRec());
+        // A module whose record claims a pipe: no cable-spec type name is read for it.
+        ASSERT_TRUE(tb.createRec("PSI", L"piped"));
+        ASSERT_TRUE(tb.setShort(1104, 1));
+        ASSERT_TRUE(tb.setWsz(1507, L"AYJV"));
+        ASSERT_TRUE(tb.saveRec());
+        ASSERT_TRUE(tb.closeDatabase());
+    }
+    StoreRawSystemType(L"pipe", [](CTabula& tb) {
+        ASSERT_TRUE(tb.setWsz(1601, L"热水系统"));
+        ASSERT_TRUE(tb.setWszArray(1607, Texts({L"s3", L"gone", L"nameless", L"s1"})));
+    });
+    StoreRawSystemType(L"power", [](CTabula& tb) {
+        ASSERT_TRUE(tb.setWsz(1601, L"动力"));
+        ASSERT_TRUE(tb.setShort(1181, 3));
+        ASSERT_TRUE(tb.setShort(1104, 6));
+        ASSERT_TRUE(tb.setWszArray(1607, Texts({L"s1"})));
+        ASSERT_TRUE(tb.setWszArray(1610, Texts({L"second", L"gone", L"piped", L"first", L"other"})));
+    });
+
+    using Reader = bool (*)(CTabula*, std::wstring, tesk::OwnerPtr<IProjectSettingSystemType>&);
+    const Reader cloudRow = [](CTabula* tb, std::wstring componentDb, tesk::OwnerPtr<IProjectSettingSystemType>& out) {
+        return MepTabulaUtil::ReadSystemTypeForCloudRow(tb, componentDb, out);
+    };
+    CTabula tb;
+    ASSERT_TRUE(MepTabulaUtil::OpenTabulaSession(DataPath(), DdtPath(), &tb, false, false));
+    for (const std::wstring id : {L"pipe", L"power"}) {
+        std::vector<std::vector<std::wstring>> read;
+        for (const Reader reader : {Reader(&MepTabulaUtil::read_system_type_att), cloudRow}) {
+            ASSERT_TRUE(tb.fetchEqualRec("SYS", id));
+            tesk::OwnerPtr<IProjectSettingSystemType> out = ProjectSettingSystemType::Create();
+            ASSERT_TRUE(reader(&tb, L"", out)) << id;
+            std::wstring at;
+            ASSERT_TRUE(tb.getObjId(at));
+            EXPECT_EQ(at, id) << "the session is back on the system type";
+            read.push_back(SerieIdsOf(*out));
+            for (const auto& [name, module] : out->GetCableSpecTypeList()) read.push_back({name, module->GetId()});
+        }
+        ASSERT_EQ(read.size() % 2, 0u);
+        const auto half = static_cast<std::ptrdiff_t>(read.size() / 2);
+        EXPECT_EQ(std::vector(read.begin(), read.begin() + half), std::vector(read.begin() + half, read.end())) << id;
+    }
+    tb.closeDatabase();
+}
+
 TEST_F(SystemTypeRecordsTest, ReadsOfAMissingFileFailWithoutMakingIt) {
     tesk::OwnerPtr<IProjectSettingSystemType> out;
     std::vector<std::map<std::wstring, std::wstring>> nameIds;

@@ -207,6 +207,16 @@ bool MepTabulaUtil::read_mep_materialserie_att(CTabula* tb, std::wstring compone
     return ReadSerieRecord(tb, componentDbPath, serie, true);
 }
 
+bool ReadSerieIdentity(CTabula* tb, IProjectSettingMEPMaterialSerie& serie) {
+    std::wstring id;
+    tb->getObjId(id);
+    serie.SetId(id);
+    std::wstring name;
+    if (!tb->getWsz(kNameField, name, -1)) return false;
+    serie.SetName(name);
+    return true;
+}
+
 bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack) {
     if (!tb) {
@@ -217,12 +227,8 @@ bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
         WarnRecordStore(L"MepTabulaUtil::read_mep_materialserie_att", L"retMatSerie为空");
         return false;
     }
-    std::wstring id;
-    tb->getObjId(id);
-    serie->SetId(id);
-    std::wstring name;
-    if (!tb->getWsz(kNameField, name, -1)) return false;
-    serie->SetName(name);
+    if (!ReadSerieIdentity(tb, *serie)) return false;
+    const std::wstring id = serie->GetId();
 
     float size = 0.0f;
     if (tb->getFloat(kMinSizeField, size)) serie->SetMinSize(size);

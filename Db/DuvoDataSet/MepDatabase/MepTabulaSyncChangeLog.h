@@ -119,9 +119,10 @@ struct LoggedKind<IProjectSettingSystemType> {
     static tesk::OwnerPtr<IProjectSettingSystemType> Create(IDuvoDataSetFactory& factory) {
         return factory.CreateSystemType();
     }
+    // What an upload reads is only ever encoded into its cloud row.
     static bool Read(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingSystemType>& setting) {
-        return MepTabulaUtil::read_system_type_att(tb, componentDbPath, setting);
+        return MepTabulaUtil::ReadSystemTypeForCloudRow(tb, componentDbPath, setting);
     }
     static bool AddToPatch(const DuvoProjectSettingHttpUtility& client, web::json::value& list, int&,
                            const std::wstring& projectId,

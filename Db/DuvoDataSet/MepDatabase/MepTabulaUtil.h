@@ -258,6 +258,10 @@ public:
     // False when the record has no name (the id is set all the same).
     static bool read_system_type_att(CTabula* tb, std::wstring componentDbPath,
                                      tesk::OwnerPtr<IProjectSettingSystemType>& target);
+    // As read_system_type_att, but of each kept serie and cable size module only
+    // its id and key: all its cloud row carries of them.
+    static bool ReadSystemTypeForCloudRow(CTabula* tb, const std::wstring& componentDbPath,
+                                          tesk::OwnerPtr<IProjectSettingSystemType>& target);
     // out is emptied first; true when it holds the system type of the id afterwards.
     static bool ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
                                std::wstring id, tesk::OwnerPtr<IProjectSettingSystemType>& out);

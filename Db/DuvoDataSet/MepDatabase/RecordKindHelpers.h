@@ -36,8 +36,15 @@ bool ReadRecordCreateTime(const CTabula* tb, short fieldId, std::int64_t& out);
 // leave the session wherever the parts took it, for callers that move it back to
 // their own record afterwards anyway.
 bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target, bool comeBack);
+// The size module's id, name, discipline, type and, of a cable module, its
+// cable-spec type name (its key in a system type) from the current "PSI" record;
+// false when the record has no id.
+bool ReadSizeModuleIdentity(const CTabula* tb, IProjectSettingSizeModule& sizeModule);
 bool ReadSerieRecord(CTabula* tb, const std::wstring& componentDbPath,
                      tesk::OwnerPtr<IProjectSettingMEPMaterialSerie>& serie, bool comeBack);
+// The serie's id and name from the current "SMS" record; false when it has no
+// name, which is what makes every serie reader leave a record out.
+bool ReadSerieIdentity(CTabula* tb, IProjectSettingMEPMaterialSerie& serie);
 
 // What a delete needs to know of one kind.
 struct RecordDeleteKind {

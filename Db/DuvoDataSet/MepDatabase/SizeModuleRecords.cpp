@@ -217,6 +217,24 @@ bool MepTabulaUtil::read_sizemodule_att(CTabula* tb, tesk::OwnerPtr<IProjectSett
     return ReadSizeModuleRecord(tb, target, true);
 }
 
+bool ReadSizeModuleIdentity(const CTabula* tb, IProjectSettingSizeModule& sizeModule) {
+    std::wstring recordId;
+    const bool hasId = tb->getObjId(recordId);
+    if (hasId) sizeModule.SetId(recordId);
+    std::wstring name;
+    if (tb->getWsz(Field::Name, name, -1)) sizeModule.SetName(name);
+    MEPDisciplineId discipline = MEPDiscipline_None;
+    if (readEnum(tb, Field::Discipline, discipline)) sizeModule.SetDisciplineId(discipline);
+    // After the discipline: the type derives the discipline of every kind but pipes.
+    DuvoProjectSettingMEPObjectType type = MEPObjectType_None;
+    if (readEnum(tb, Field::MepType, type)) sizeModule.SetMEPType(type);
+    if (sizeModule.GetMEPType() == MEPObjectType_Cable) {
+        std::wstring specTypeName;
+        if (tb->getWsz(Field::CableSpecTypeName, specTypeName, -1)) sizeModule.SetCableSpecTypeName(specTypeName);
+    }
+    return hasId;
+}
+
 bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>& target, bool comeBack) {
     static constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_sizemodule_att";
     if (!tb) {
@@ -229,16 +247,8 @@ bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>
     }
     IProjectSettingSizeModule& sizeModule = *target;
 
-    std::wstring recordId;
-    const bool hasId = tb->getObjId(recordId);
-    if (hasId) sizeModule.SetId(recordId);
-    std::wstring name;
-    if (tb->getWsz(Field::Name, name, -1)) sizeModule.SetName(name);
-    MEPDisciplineId discipline = MEPDiscipline_None;
-    if (readEnum(tb, Field::Discipline, discipline)) sizeModule.SetDisciplineId(discipline);
-    // After the discipline: the type derives the discipline of every kind but pipes.
-    DuvoProjectSettingMEPObjectType type = MEPObjectType_None;
-    if (readEnum(tb, Field::MepType, type)) sizeModule.SetMEPType(type);
+    const bool hasId = ReadSizeModuleIdentity(tb, sizeModule);
+    const std::wstring recordId = sizeModule.GetId();
     std::int64_t createTime = 0;
     if (ReadRecordCreateTime(tb, Field::CreateTime, createTime)) sizeModule.SetCreateTime(createTime);
 
@@ -268,8 +278,6 @@ bool ReadSizeModuleRecord(CTabula* tb, tesk::OwnerPtr<IProjectSettingSizeModule>
             break;
         }
         case MEPObjectType_Cable: {
-            std::wstring specTypeName;
-            if (tb->getWsz(Field::CableSpecTypeName, specTypeName, -1)) sizeModule.SetCableSpecTypeName(specTypeName);
             EnvironmentTemperature temperature = EnvironmentTemperature_30;
             if (readEnum(tb, Field::EnvironmentTemperature, temperature)) {
                 sizeModule.SetCableEnvironmentTemperature(temperature);

@@ -95,9 +95,13 @@ bool SetSystemTypeFields(CTabula* tb, const IProjectSettingSystemType& systemTyp
     return done;
 }
 
+// How far a system type's series and cable size modules are read: whole, or only
+// as far as their ids and keys (for the cloud row, which carries nothing else of them).
+enum class PartDepth { Whole, Identity };
+
 // True when the session left the system type's record.
 bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::vector<std::wstring>& ids,
-                  IProjectSettingSystemType& target) {
+                  PartDepth depth, IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     bool moved = false;
     for (const std::wstring& id : ids) {
@@ -109,12 +113,15 @@ bool AttachSeries(CTabula* tb, const std::wstring& componentDbPath, const std::v
             continue;
         }
         // The caller comes back to the system type's record after the last serie.
-        if (ReadSerieRecord(tb, componentDbPath, serie, false)) target.AddSystemMaterialSerie(serie);
+        const bool kept = depth == PartDepth::Identity ? ReadSerieIdentity(tb, *serie)
+                                                       : ReadSerieRecord(tb, componentDbPath, serie, false);
+        if (kept) target.AddSystemMaterialSerie(serie);
     }
     return moved;
 }
 
-void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IProjectSettingSystemType& target) {
+void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, PartDepth depth,
+                          IProjectSettingSystemType& target) {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     for (const std::wstring& id : ids) {
         if (!tb->fetchEqualRec(kSizeModuleClass, id)) continue;
@@ -126,7 +133,11 @@ void AttachCableSpecTypes(CTabula* tb, const std::vector<std::wstring>& ids, IPr
         module->SetMEPType(MEPObjectType_Cable);
         // Kept whatever the read answered: the module is keyed by its cable-spec
         // type name, and the first module of a name stays.
-        ReadSizeModuleRecord(tb, module, false);
+        if (depth == PartDepth::Identity) {
+            ReadSizeModuleIdentity(tb, *module);
+        } else {
+            ReadSizeModuleRecord(tb, module, false);
+        }
         target.AddCableSpecType(std::move(module));
     }
 }
@@ -181,8 +192,10 @@ bool MepTabulaUtil::WriteSystemType(std::wstring dataPath, std::wstring ddtPath,
     return saved && committed;
 }
 
-bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPath,
-                                         tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+namespace {
+
+bool ReadSystemTypeRecord(CTabula* tb, const std::wstring& componentDbPath, PartDepth depth,
+                          tesk::OwnerPtr<IProjectSettingSystemType>& target) {
     constexpr const wchar_t* kFunction = L"MepTabulaUtil::read_system_type_att";
     if (!tb) {
         WarnRecordStore(kFunction, L"tb为空");
@@ -218,12 +231,12 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
         tb->getWszArray(SystemTypeField::CableSpecTypeIds, cableArray, kTextArrayItems, kTextArrayLength);
 
     // Back on this record once, after the last reference followed.
-    const bool seriesMoved = !serieIds.empty() && AttachSeries(tb, componentDbPath, serieIds, *target);
+    const bool seriesMoved = !serieIds.empty() && AttachSeries(tb, componentDbPath, serieIds, depth, *target);
     if (!hasCableField || cableArray.isEmpty()) {
         if (seriesMoved) tb->fetchEqualRec(kSystemTypeClass, key);
         return true;
     }
-    AttachCableSpecTypes(tb, cableArray.items(), *target);
+    AttachCableSpecTypes(tb, cableArray.items(), depth, *target);
     // Leaves the filters of a "SYS" scan of this record's discipline and type, so
     // the caller's next fetchNextMember goes on after this record.
     tb->resetFilters();
@@ -231,6 +244,18 @@ bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPa
     tb->setFilter(SystemTypeField::MepType, "=", static_cast<short>(target->GetMEPType()));
     tb->fetchEqualRec(kSystemTypeClass, key);
     return true;
+}
+
+}  // namespace
+
+bool MepTabulaUtil::read_system_type_att(CTabula* tb, std::wstring componentDbPath,
+                                         tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+    return ReadSystemTypeRecord(tb, componentDbPath, PartDepth::Whole, target);
+}
+
+bool MepTabulaUtil::ReadSystemTypeForCloudRow(CTabula* tb, const std::wstring& componentDbPath,
+                                              tesk::OwnerPtr<IProjectSettingSystemType>& target) {
+    return ReadSystemTypeRecord(tb, componentDbPath, PartDepth::Identity, target);
 }
 
 bool MepTabulaUtil::ReadSystemType(std::wstring dataPath, std::wstring ddtPath, std::wstring componentDbPath,
