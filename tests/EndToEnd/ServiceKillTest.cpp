@@ -1,0 +1,71 @@
+// A service killed while it holds a patch: the host's files are as before the
+// round, and the next round, against the service restarted on its state, completes.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "EndToEndFixture.h"
+#include "ProjectSample.h"
+#include "SettingsView.h"
+#include "tesk/IProgressReporter.h"
+
+namespace duvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ServiceKillTest : public EndToEndTest {};
+
+class QuietProgress : public tesk::IProgressReporter {
+public:
+    void ReportProgress(double) override {}
+};
+
+bool WaitFor(const fs::path& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundCompletes) {
+    const fs::path gate = m_dir.File("patch-gate");
+    StartService({"--patch-gate", gate.string()});
+    OpenProject(m_a);
+    WriteLoggedSettings(Factory(), *m_a);
+    TakeCloudVersion(m_a);
+    const int versionBefore = CloudVersion();
+    const SettingsView viewBefore = ReadSettingsView(*m_a);
+    const std::vector<std::string> logBefore = ChangeLogEntries(m_a);
+    ASSERT_FALSE(logBefore.empty());
+
+    ASSERT_EQ(Compare(m_a), CompareVersion_UploadDue);
+    std::ofstream(gate).put('1');
+    std::future<bool> upload = std::async(std::launch::async, [this] {
+        QuietProgress progress;
+        return m_a->SendModifiedDataToCloud(true, &progress);
+    });
+    ASSERT_TRUE(WaitFor(fs::path(gate.string() + ".held")));
+    Service().Kill();
+    EXPECT_FALSE(upload.get());
+
+    // Nothing was taken: the log still holds every change and the settings are as they were.
+    EXPECT_EQ(ChangeLogEntries(m_a), logBefore);
+    EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
+
+    fs::remove(gate);
+    fs::remove(gate.string() + ".held");
+    StartService();
+    EXPECT_EQ(CloudVersion(), versionBefore);
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    EXPECT_TRUE(ChangeLogEntries(m_a).empty());
+    EXPECT_EQ(HeldIds(), SampleCloudIds(false));
+    EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
+}
+
+}  // namespace
+}  // namespace duvo::test
