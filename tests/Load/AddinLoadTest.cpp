@@ -84,6 +84,20 @@ TEST_F(AddinLoad, EntryPointsAreExportedAndChangeNothing) {
     EXPECT_EQ(IDuvoDataSetFactory::Get(), factory);
 }
 
+TEST_F(AddinLoad, Base64CodecIsExportedForTheHost) {
+    ASSERT_NE(Load(), nullptr);
+    using Encode = std::string (*)(const unsigned char*, unsigned int);
+    using Decode = std::string (*)(const std::string&);
+    auto* encode = reinterpret_cast<Encode>(dlsym(m_handle, "_Z13base64_encodeB5cxx11PKhj"));
+    auto* decode = reinterpret_cast<Decode>(
+        dlsym(m_handle, "_Z13base64_decodeRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"));
+    ASSERT_NE(encode, nullptr);
+    ASSERT_NE(decode, nullptr);
+    const unsigned char bytes[] = {0x00, 0xfb, 0xff, 'a'};
+    EXPECT_EQ(encode(bytes, 4), "APv/YQ==");
+    EXPECT_EQ(decode("APv/\nYQ=="), std::string(reinterpret_cast<const char*>(bytes), 4));
+}
+
 TEST_F(AddinLoad, LoadedFactoryMakesDatasetsAndSettings) {
     ASSERT_NE(Load(), nullptr);
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();

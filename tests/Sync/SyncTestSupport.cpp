@@ -10,6 +10,7 @@
 #include "DataSetFilePath.h"
 #include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingConnectionSerie.h"
+#include "MepProjectSettingHttpEncoders.h"
 #include "MepTabulaUtil.h"
 #include "tesk/StringUtil.h"
 
@@ -105,106 +106,18 @@ std::string FieldText(const CTabula& tb, short id, const std::string& type) {
     return type + ":" + Hex(v.data(), static_cast<std::size_t>(v.dataLen()));
 }
 
-web::json::value Number(std::int32_t value) {
-    return web::json::value::number(value);
+// A handle on the caller's setting that never deletes it: the encoders take
+// owning handles, the tests keep their settings.
+template <class Setting>
+std::vector<tesk::OwnerPtr<Setting>> Viewed(const Setting& setting) {
+    std::vector<tesk::OwnerPtr<Setting>> handles;
+    handles.emplace_back(const_cast<Setting*>(&setting), [](Setting*) {});
+    return handles;
 }
 
-web::json::value CreateTime(std::int64_t value) {
-    return web::json::value::number(static_cast<std::uint64_t>(value));
-}
-
-web::json::value Texts(const std::vector<std::wstring>& texts) {
-    web::json::value array = web::json::value::array(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) array[i] = Text(texts[i]);
-    return array;
-}
-
-void Set(web::json::value& object, const std::string& key, web::json::value value) {
-    object[key] = std::move(value);
-}
-
-// The cloud's truncations of sizes: R4 for roughness, R3d and R3s for sizes.
-double R4(double value) {
-    return static_cast<std::int32_t>(value * 10000.0) / 10000.0;
-}
-double R3d(float value) {
-    return static_cast<std::int32_t>(value * 1000.0f) / 1000.0;
-}
-double R3s(float value) {
-    return static_cast<double>(static_cast<float>(static_cast<std::int32_t>(value * 1000.0f)) / 1000.0f);
-}
-
-const wchar_t* FittingKey(DuvoProjectSettingMEPObjectType type, RoutingPreferenceRuleGroupType group) {
-    switch (group) {
-        case RuleGroup_Elbow:
-            return type == MEPObjectType_CableTray ? L"HorizontalBend"
-                   : type == MEPObjectType_Conduit ? L"Bend"
-                                                   : L"Elbow";
-        case RuleGroup_Tee:
-            return type == MEPObjectType_CableTray ? L"HorizontalTee" : L"Tee";
-        case RuleGroup_Cross:
-            return L"Cross";
-        case RuleGroup_Transition:
-            return L"Transition";
-        case RuleGroup_Union:
-            return L"Union";
-        case RuleGroup_Cap:
-            return L"Cap";
-        case RuleGroup_Round:
-            return type == MEPObjectType_Duct ? L"Round" : nullptr;
-        case RuleGroup_VerticalInsideBend:
-            return type == MEPObjectType_CableTray ? L"VerticalInsideBend" : nullptr;
-        case RuleGroup_VerticalUpTee:
-            return type == MEPObjectType_CableTray ? L"VerticalUpTee" : nullptr;
-        default:
-            return nullptr;
-    }
-}
-
-std::vector<const char*> DefaultArrays(DuvoProjectSettingMEPObjectType type) {
-    switch (type) {
-        case MEPObjectType_Pipe:
-            return {"Cross", "Union", "Elbow", "Tee", "Transition", "Cap"};
-        case MEPObjectType_Duct:
-            return {"Duct", "Round", "Cross", "Union", "Elbow", "Tee", "Transition", "Cap"};
-        case MEPObjectType_CableTray:
-            return {"HorizontalBend",
-                    "HorizontalTee",
-                    "Cross",
-                    "Transition",
-                    "Union",
-                    "VerticalInsideBend",
-                    "VerticalOutsideBend",
-                    "VerticalLateralTee",
-                    "VerticalLateralElbow",
-                    "VerticalLeftLateralElbow",
-                    "VerticalRightLateralElbow",
-                    "VerticalDownwardTee",
-                    "VerticalUpTee",
-                    "VerticalTee"};
-        case MEPObjectType_Conduit:
-            return {"Conduit", "Bend", "Tee", "Cross", "Transition", "Union"};
-        default:
-            return {};
-    }
-}
-
-web::json::value NodeFrame(const std::wstring& id, const std::wstring& text, const std::wstring& groupName,
-                           std::int64_t createTime) {
-    web::json::value node = web::json::value::object();
-    Set(node, "ID", Text(id));
-    Set(node, "text", Text(text));
-    Set(node, "groupName", Text(groupName));
-    Set(node, "CreateTime", CreateTime(createTime));
-    Set(node, "nodeID", Text(L""));
-    Set(node, "tableName", Text(L""));
-    Set(node, "order", Number(0));
-    Set(node, "display", Number(1));
-    Set(node, "Nodes", Text(L"[]"));
-    Set(node, "Children", Text(L"[]"));
-    Set(node, "content", web::json::value::object());
-    Set(node, "parentID", Text(L""));
-    return node;
+// The one row of an encoder's {"rows": [row]}.
+web::json::value OnlyRow(const web::json::value& encoded) {
+    return encoded.at("rows").at(0);
 }
 
 }  // namespace
@@ -297,141 +210,24 @@ web::json::value Table(const std::string& table, const std::vector<web::json::va
 }
 
 web::json::value SystemTypeRowOf(const IProjectSettingSystemType& systemType) {
-    web::json::value row = web::json::value::object();
-    Set(row, "ID", Text(systemType.GetId()));
-    Set(row, "code", Text(systemType.GetCode()));
-    Set(row, "description", Text(systemType.GetDescription()));
-    Set(row, "systemType", Text(systemType.GetName()));
-    Set(row, "systemCategory", Number(systemType.GetClassification()));
-    Set(row, "CreateTime", CreateTime(systemType.GetCreateTime()));
-    const DuvoProjectSettingMEPObjectType type = systemType.GetMEPType();
-    if (type == MEPObjectType_Pipe || type == MEPObjectType_Duct) {
-        std::vector<std::wstring> ids;
-        for (const auto* serie : systemType.GetSystemMaterialSerieList()) ids.push_back(serie->GetId());
-        Set(row, "fittingIds", Texts(ids));
-    }
-    if (type == MEPObjectType_ElectricalSystemType) {
-        std::vector<std::wstring> ids;
-        for (const auto& [name, module] : systemType.GetCableSpecTypeList()) ids.push_back(module->GetId());
-        Set(row, "bindIDs", Texts(ids));
-    }
-    return row;
+    return OnlyRow(GetCreatedOrEditedSystemTypeListJasonValue(false, true, Viewed(systemType)));
 }
 
 web::json::value MaterialSerieRowOf(const IProjectSettingMEPMaterialSerie& serie) {
-    const DuvoProjectSettingMEPObjectType type = serie.GetMEPType();
-    const IProjectSettingSizeModule* module = serie.GetSizeModule();
-    const IProjectSettingMEPMaterialSerieGroup* group = serie.GetSerieGroup();
-    const IProjectSettingConnectionSerie* connection = serie.GetConnectionSerie();
-    web::json::value row = web::json::value::object();
-    Set(row, "ID", Text(serie.GetId()));
-    Set(row, "name", Text(serie.GetName()));
-    Set(row, "CreateTime", CreateTime(serie.GetCreateTime()));
-    if (type == MEPObjectType_Pipe || type == MEPObjectType_Duct) {
-        Set(row, "connective", Number(connection ? connection->GetConnectionType() : -1));
-        Set(row, "minSize", web::json::value::number(serie.GetMinSize()));
-        Set(row, "maxSize", web::json::value::number(serie.GetMaxSize()));
-        Set(row, "preferredConnect", Number(serie.GetJunctionType()));
-        Set(row, "PipeSegmentId", Text(module ? module->GetId() : L""));
-        Set(row, "parentID", Text(group ? group->GetId() : L""));
-    }
-    if (type == MEPObjectType_Conduit) Set(row, "parentID", Text(module ? module->GetId() : L""));
-    if (type == MEPObjectType_CableTray) Set(row, "type", Number(serie.GetTrayShape()));
-    for (const char* key : DefaultArrays(type)) Set(row, key, web::json::value::array());
-    if (!connection) return row;
-    for (const IDuvoProjectSettingFittingComponentConst& fitting : connection->GetProducts()) {
-        const wchar_t* key = FittingKey(type, fitting.m_ruleGroupType);
-        if (!key || !fitting.m_pComponent) continue;
-        web::json::value item = web::json::value::object();
-        Set(item, "id", Text(fitting.m_pComponent->GetId()));
-        Set(item, "version", Number(0));
-        Set(item, "categoryCode", Text(fitting.m_pComponent->GetCategoryCode()));
-        Set(item, "FittingPartType", Number(fitting.m_partType));
-        Set(item, "min", web::json::value::number(fitting.m_min));
-        Set(item, "max", web::json::value::number(fitting.m_max));
-        Set(item, "publicComponentId", Text(L"0"));
-        web::json::value& array = row[tesk::StringUtil::ToUtf8(key)];
-        if (!array.is_array()) array = web::json::value::array();
-        array[array.size()] = item;
-    }
-    return row;
+    return OnlyRow(GetCreatedOrEditedMEPMaterialListJasonValue(false, true, Viewed(serie)));
 }
 
 web::json::value MaterialNodeOf(const IProjectSettingMaterial& material, const std::wstring& groupName) {
-    return NodeFrame(material.GetId(), material.GetName(), groupName, material.GetCreateTime());
+    return OnlyRow(GetCreatedOrEditedMateriaListJasonValue(false, true, groupName, Viewed(material)));
 }
 
 web::json::value SerieGroupNodeOf(const IProjectSettingMEPMaterialSerieGroup& group, const std::wstring& groupName) {
-    return NodeFrame(group.GetId(), group.GetName(), groupName, group.GetCreateTime());
+    return OnlyRow(GetCreatedOrEditedMaterieSerieGroupJasonValue(false, true, groupName, Viewed(group)));
 }
 
 web::json::value SizeModuleNodeOf(const IProjectSettingSizeModule& module, const std::wstring& groupName) {
-    const DuvoProjectSettingMEPObjectType type = module.GetMEPType();
-    const IProjectSettingMaterial* material = module.GetMaterial();
-    web::json::value node =
-        NodeFrame(module.GetId(), type == MEPObjectType_Cable ? module.GetCableSpecTypeName() : module.GetName(),
-                  groupName, module.GetCreateTime());
-    Set(node, "parentID", Text(material ? material->GetId() : L""));
-    web::json::value content = web::json::value::object();
-    web::json::value sizes = web::json::value::array();
-    std::size_t at = 0;
-    switch (type) {
-        case MEPObjectType_Pipe:
-            Set(content, "roughness", web::json::value::number(R4(module.GetRoughness())));
-            for (const ProjectSettingPipeSize& s : module.GetPipeSizeList()) {
-                web::json::value item = web::json::value::object();
-                Set(item, "DN", web::json::value::number(R3d(s.DN)));
-                Set(item, "OD", web::json::value::number(R3d(s.OD)));
-                Set(item, "ID", web::json::value::number(R3d(s.ID)));
-                Set(item, "Thickness", web::json::value::number(R3d(s.Thickness)));
-                sizes[at++] = item;
-            }
-            break;
-        case MEPObjectType_Duct:
-            Set(content, "shape", Number(module.GetDuctShape()));
-            Set(content, "series", Text(material ? material->GetName() : L""));
-            Set(content, "systemPress", Number(module.GetPressureGrade()));
-            for (const ProjectSettingDuctSize& s : module.GetDuctSizeList()) {
-                web::json::value item = web::json::value::object();
-                Set(item, "Size", web::json::value::number(R3s(s.Size)));
-                Set(item, "Thickness", web::json::value::number(R3s(s.Thickness)));
-                sizes[at++] = item;
-            }
-            break;
-        case MEPObjectType_CableTray:
-            Set(content, "type", Number(module.GetCableTrayShape()));
-            for (const ProjectSettingDuctSize& s : module.GetDuctSizeList()) {
-                web::json::value item = web::json::value::object();
-                Set(item, "Size", web::json::value::number(R3d(s.Size)));
-                sizes[at++] = item;
-            }
-            break;
-        case MEPObjectType_Conduit:
-            for (const ProjectSettingPipeSize& s : module.GetPipeSizeList()) {
-                web::json::value item = web::json::value::object();
-                Set(item, "DN", Number(static_cast<std::int32_t>(s.DN)));
-                Set(item, "OD", web::json::value::number(R3d(s.OD)));
-                Set(item, "ID", web::json::value::number(R3d(s.ID)));
-                sizes[at++] = item;
-            }
-            break;
-        case MEPObjectType_Cable:
-            Set(content, "series", Number(module.GetCableMaterial()));
-            Set(content, "currentUseTemperature", Number(module.GetCableEnvironmentTemperature()));
-            for (const ProjectSettingCableSpec& s : module.GetCableSpecificationList()) {
-                web::json::value item = web::json::value::object();
-                Set(item, "area", Text(s.area));
-                Set(item, "current", Number(s.current));
-                Set(item, "temperature", Number(s.temperature));
-                sizes[at++] = item;
-            }
-            break;
-        default:
-            break;
-    }
-    Set(content, "sizeList", sizes);
-    Set(node, "content", content);
-    return node;
+    return OnlyRow(GetCreatedOrEditedSizeModelListJasonValue(false, true, groupName,
+                                                             static_cast<int>(module.GetMEPType()), Viewed(module)));
 }
 
 }  // namespace duvo::test

@@ -70,8 +70,7 @@ web::json::value WithoutKey(web::json::value object, const std::string& key);
 // {"<table>": [rows...]}
 web::json::value Table(const std::string& table, const std::vector<web::json::value>& rows);
 
-// Rows in the cloud's formats, made from setting objects the way the cloud
-// client's encoders make them.
+// Rows in the cloud's formats, made from setting objects by the cloud client's encoders.
 web::json::value SystemTypeRowOf(const IProjectSettingSystemType& systemType);
 web::json::value MaterialSerieRowOf(const IProjectSettingMEPMaterialSerie& serie);
 web::json::value MaterialNodeOf(const IProjectSettingMaterial& material, const std::wstring& groupName);

@@ -265,8 +265,8 @@ ICircuitTemplateData* DuvoDataset::GetCircuitTemplateData() const {
 // Cross-table queries: DuvoProjectQueries.cpp.
 
 // ---------------------------------------------------------------------------
-// Cloud operations. Download and merge are not built yet: until then they answer
-// failure and change nothing.
+// Cloud operations. The merge is not built yet: until then it answers failure
+// and changes nothing.
 
 bool DuvoDataset::SendModifiedDataToCloud(bool stampUpdateTime, tesk::IProgressReporter* reporter) {
     return MepTabulaUtil::Get().SendModifiedDataToCloud(stampUpdateTime, reporter, m_datasetFilePath,
@@ -284,9 +284,11 @@ bool DuvoDataset::RemoveCombinedComponents(std::wstring text, std::wstring categ
         kCombinationsNotRemoved);
 }
 
-bool DuvoDataset::SyncDataFromCloud(bool /*stampUpdateTime*/, tesk::IProgressReporter* /*reporter*/,
-                                    RecoverDataInfo* /*recoverInfo*/) {
-    return false;
+bool DuvoDataset::SyncDataFromCloud(bool stampUpdateTime, tesk::IProgressReporter* reporter,
+                                    RecoverDataInfo* recoverInfo) {
+    return MepTabulaUtil::SyncDataFromCloud(stampUpdateTime, reporter, m_datasetFilePath,
+                                            DataSetFilePath::DUVODDTFilePath, m_combinedProductDbPath,
+                                            m_binaryFileFolder, recoverInfo);
 }
 
 bool DuvoDataset::AddCombinedComponents(std::wstring categoryCode, std::vector<DuvoCombinedProduct> products) {

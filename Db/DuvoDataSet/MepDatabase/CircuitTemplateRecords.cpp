@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "CircuitTemplateFields.h"
 #include "CollaborationProjectSettingForPS.h"
 #include "DuvoProjectSettingCircuitTemplate.h"
 #include "IDuvoProjectSettingCircuitTemplate.h"
@@ -19,26 +20,9 @@
 namespace duvo {
 namespace {
 
-constexpr const char* kCircuitTemplateClass = "CRT";
 constexpr const char* kSystemTypeClass = "SYS";
 constexpr const char* kSizeModuleClass = "PSI";
 constexpr const char* kSerieClass = "SMS";
-
-namespace CircuitTemplateField {
-constexpr short SystemClassification = 1106;
-constexpr short SystemTypeId = 1509;
-constexpr short SwitchComponentId[] = {1513, 1514, 1515};
-constexpr short SwitchComponentTypeName[] = {1516, 1517, 1518};
-constexpr short Phase = 1111;
-constexpr short FireProtectionMaterial = 1510;
-constexpr short WireTypeId = 1512;
-constexpr short WireSpec = 1507;
-constexpr short WireCount = 1519;
-constexpr short ConduitTypeId = 1511;
-constexpr short ConduitSizeDn = 1113;
-constexpr short IsApply = 1114;
-constexpr short LayingMode = 1521;
-}  // namespace CircuitTemplateField
 
 // The name of a referenced system type, size module or serie.
 constexpr short kReferencedName = 1601;

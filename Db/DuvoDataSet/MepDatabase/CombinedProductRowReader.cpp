@@ -6,7 +6,7 @@
 #include "CombinedProductRow.h"
 #include "DuvoCategoryInfoUtilsHandler.h"
 #include "DuvoCombinedProduct.h"
-#include "MepProjectSettingHttpRequest.h"
+#include "MepTabulaSyncAppliers.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/StringUtil.h"
 
@@ -44,30 +44,26 @@ CombinedProductPart MakePart(const IDuvoCategoryInfoUtils& utils, std::wstring c
                                std::move(componentTypeId));
 }
 
-std::wstring TextAt(const web::json::value& row, const char* key) {
-    return JsonToWide(row.at(key));
-}
-
 // The key must be present; a value of the wrong kind throws.
 bool ReadSpacingForm(const web::json::value& row, const IDuvoCategoryInfoUtils& utils, DuvoCombinedProduct& product) {
     if (!row.has_field(Key::Spacing)) {
         Warn(L"Spacing为空");
         return false;
     }
-    product.Spacing = row.at(Key::Spacing).as_integer();
+    product.Spacing = RequiredInt32(row, Key::Spacing);
     if (!row.has_field(Key::List)) {
         Warn(L"List为空");
         return false;
     }
-    const web::json::array& parts = row.at(Key::List).as_array();
+    const web::json::array& parts = RequiredMember(row, Key::List).as_array();
     if (parts.size() == 0) {
         Warn(L"partList.size()为0");
         return false;
     }
     for (const web::json::value& part : parts) {
-        std::wstring code = TextAt(part, Key::CategoryStandardCode);
-        std::wstring componentId = TextAt(part, Key::ComponentId);
-        std::wstring componentTypeId = TextAt(part, Key::ComponentTypeId);
+        std::wstring code = RequiredText(part, Key::CategoryStandardCode);
+        std::wstring componentId = RequiredText(part, Key::ComponentId);
+        std::wstring componentTypeId = RequiredText(part, Key::ComponentTypeId);
         product.List.push_back(MakePart(utils, std::move(code), std::move(componentId), std::move(componentTypeId)));
     }
     return true;
@@ -75,30 +71,30 @@ bool ReadSpacingForm(const web::json::value& row, const IDuvoCategoryInfoUtils& 
 
 void ReadAirTerminalForm(const web::json::value& row, const IDuvoCategoryInfoUtils& utils,
                          DuvoCombinedProduct& product) {
-    std::wstring equipmentId = TextAt(row, Key::EquipmentComponentId);
-    std::wstring equipmentTypeId = TextAt(row, Key::EquipmentComponentTypeId);
-    std::wstring equipmentCode = TextAt(row, Key::EquipmentCategoryStandardCode);
+    std::wstring equipmentId = RequiredText(row, Key::EquipmentComponentId);
+    std::wstring equipmentTypeId = RequiredText(row, Key::EquipmentComponentTypeId);
+    std::wstring equipmentCode = RequiredText(row, Key::EquipmentCategoryStandardCode);
     product.Equipment = MakePart(utils, std::move(equipmentCode), std::move(equipmentId), std::move(equipmentTypeId));
 
-    std::wstring supplyId = TextAt(row, Key::SupplyAirTerminalComponentId);
-    std::wstring supplyTypeId = TextAt(row, Key::SupplyAirTerminalComponentTypeId);
-    std::wstring terminalCode = TextAt(row, Key::AirTerminalCategoryStandardCode);
+    std::wstring supplyId = RequiredText(row, Key::SupplyAirTerminalComponentId);
+    std::wstring supplyTypeId = RequiredText(row, Key::SupplyAirTerminalComponentTypeId);
+    std::wstring terminalCode = RequiredText(row, Key::AirTerminalCategoryStandardCode);
     product.SupplyAirTerminal = MakePart(utils, terminalCode, std::move(supplyId), std::move(supplyTypeId));
 
     // The return terminal shares the supply terminal's category.
     product.ReturnAirTerminal = product.SupplyAirTerminal;
-    product.ReturnAirTerminal.ComponentId = TextAt(row, Key::ReturnAirTerminalComponentId);
-    product.ReturnAirTerminal.ComponentTypeId = TextAt(row, Key::ReturnAirTerminalComponentTypeId);
+    product.ReturnAirTerminal.ComponentId = RequiredText(row, Key::ReturnAirTerminalComponentId);
+    product.ReturnAirTerminal.ComponentTypeId = RequiredText(row, Key::ReturnAirTerminalComponentTypeId);
 
-    product.SupplySystemTypeId = TextAt(row, Key::SupplySystemTypeId);
-    product.SupplyAirTerminalDist1 = row.at(Key::SupplyAirTerminalDist1).as_double();
-    product.SupplyAirTerminalDist2 = row.at(Key::SupplyAirTerminalDist2).as_double();
-    product.SupplyAirTerminalNumber = row.at(Key::SupplyAirTerminalNumber).as_integer();
-    product.SupplyDuctTypeId = TextAt(row, Key::SupplyDuctTypeId);
-    product.SupplyHoseLength = row.at(Key::SupplyHoseLength).as_double();
-    product.ReturnSystemTypeId = TextAt(row, Key::ReturnSystemTypeId);
-    product.ReturnDuctTypeId = TextAt(row, Key::ReturnDuctTypeId);
-    product.ReturnHoseLength = row.at(Key::ReturnHoseLength).as_double();
+    product.SupplySystemTypeId = RequiredText(row, Key::SupplySystemTypeId);
+    product.SupplyAirTerminalDist1 = RequiredDouble(row, Key::SupplyAirTerminalDist1);
+    product.SupplyAirTerminalDist2 = RequiredDouble(row, Key::SupplyAirTerminalDist2);
+    product.SupplyAirTerminalNumber = RequiredInt32(row, Key::SupplyAirTerminalNumber);
+    product.SupplyDuctTypeId = RequiredText(row, Key::SupplyDuctTypeId);
+    product.SupplyHoseLength = RequiredDouble(row, Key::SupplyHoseLength);
+    product.ReturnSystemTypeId = RequiredText(row, Key::ReturnSystemTypeId);
+    product.ReturnDuctTypeId = RequiredText(row, Key::ReturnDuctTypeId);
+    product.ReturnHoseLength = RequiredDouble(row, Key::ReturnHoseLength);
 }
 
 bool ReadRow(const std::wstring& categoryCode, const web::json::value& row, DuvoCombinedProduct& product) {
@@ -112,12 +108,12 @@ bool ReadRow(const std::wstring& categoryCode, const web::json::value& row, Duvo
         Warn(L"ID为空");
         return false;
     }
-    product.ID = TextAt(row, Key::ID);
+    product.ID = RequiredText(row, Key::ID);
     if (!row.has_field(Key::Name)) {
         Warn(L"Name为空");
         return false;
     }
-    product.Name = TextAt(row, Key::Name);
+    product.Name = RequiredText(row, Key::Name);
 
     IDuvoCategoryInfoUtils* utils = DuvoCategoryInfoUtilsHandler::Get().GetUtils();
     if (!utils) {
@@ -137,6 +133,14 @@ bool ReadRow(const std::wstring& categoryCode, const web::json::value& row, Duvo
 }
 
 }  // namespace
+
+bool GetCombinationCategoryText(const std::wstring& categoryCode, std::wstring& text) {
+    text.clear();
+    IDuvoCategoryInfoUtils* utils = DuvoCategoryInfoUtilsHandler::Get().GetUtils();
+    if (!utils) return false;
+    text = LookUpCategoryTexts(*utils, categoryCode).text1;
+    return true;
+}
 
 bool GetCombinedProductFromJson(std::wstring categoryCode, web::json::value row, DuvoCombinedProduct& product) {
     // A bad row costs only itself: the rows beside it still reach the component library.

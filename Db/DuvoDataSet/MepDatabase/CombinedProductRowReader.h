@@ -17,4 +17,8 @@ struct DuvoCombinedProduct;
 // and goes on with the next; nothing is thrown.
 bool GetCombinedProductFromJson(std::wstring categoryCode, web::json::value row, DuvoCombinedProduct& product);
 
+// text = the first text of the category of the code (empty when the category
+// library does not know it). False when there is no category library.
+bool GetCombinationCategoryText(const std::wstring& categoryCode, std::wstring& text);
+
 }  // namespace duvo

@@ -50,15 +50,19 @@ Number StringToNumber(const std::wstring& text, bool* ok = nullptr) {
 // on an absent member or a value of another kind, and on a number the target
 // cannot hold (so a bad row fails instead of storing a wrapped value).
 const web::json::value& RequiredMember(const web::json::value& object, const wchar_t* key);
+const web::json::value& RequiredMember(const web::json::value& object, const char* key);
 std::wstring RequiredText(const web::json::value& object, const wchar_t* key);
+std::wstring RequiredText(const web::json::value& object, const char* key);
 // A number as a 32-bit integer: a fraction is cut toward zero, an integral
 // number keeps its low 32 bits.
 std::int32_t JsonInt32(const web::json::value& number);
 std::int32_t RequiredInt32(const web::json::value& object, const wchar_t* key);
+std::int32_t RequiredInt32(const web::json::value& object, const char* key);
 // The low 16 bits of JsonInt32, as the short fields keep enumerations.
 std::int16_t RequiredShort(const web::json::value& object, const wchar_t* key);
 // A number as a double (integral numbers too).
 double JsonDouble(const web::json::value& number);
+double RequiredDouble(const web::json::value& object, const char* key);
 // A create time on the wire is the 64-bit value's bits as unsigned; the double
 // stored is that 64-bit value's, as the local writers store it.
 double JsonCreateTime(const web::json::value& number);

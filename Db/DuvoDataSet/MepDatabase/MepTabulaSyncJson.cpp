@@ -141,12 +141,20 @@ float StringToFloatNumber(const std::wstring& text, bool* ok) {
     return leadingNumber<float>(text, ok);
 }
 
-const web::json::value& RequiredMember(const web::json::value& object, const wchar_t* key) {
+const web::json::value& RequiredMember(const web::json::value& object, const char* key) {
     if (!object.is_object()) throwJson("not an object");
-    return object.at(tesk::StringUtil::ToUtf8(key));
+    return object.at(key);
+}
+
+const web::json::value& RequiredMember(const web::json::value& object, const wchar_t* key) {
+    return RequiredMember(object, tesk::StringUtil::ToUtf8(key).c_str());
 }
 
 std::wstring RequiredText(const web::json::value& object, const wchar_t* key) {
+    return JsonToWide(RequiredMember(object, key));
+}
+
+std::wstring RequiredText(const web::json::value& object, const char* key) {
     return JsonToWide(RequiredMember(object, key));
 }
 
@@ -162,12 +170,20 @@ std::int32_t RequiredInt32(const web::json::value& object, const wchar_t* key) {
     return JsonInt32(RequiredMember(object, key));
 }
 
+std::int32_t RequiredInt32(const web::json::value& object, const char* key) {
+    return JsonInt32(RequiredMember(object, key));
+}
+
 std::int16_t RequiredShort(const web::json::value& object, const wchar_t* key) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(RequiredInt32(object, key)));
 }
 
 double JsonDouble(const web::json::value& value) {
     return requiredNumber(value).to_double();
+}
+
+double RequiredDouble(const web::json::value& object, const char* key) {
+    return JsonDouble(RequiredMember(object, key));
 }
 
 double JsonCreateTime(const web::json::value& value) {

@@ -2,7 +2,9 @@
 // The record store: one process-wide utility whose record operations each open
 // their own connection to a settings record file, do their work and close it.
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataSetBalancingMethod.h"
@@ -352,6 +354,26 @@ public:
     // read or written into the patch, or the cloud refused it.
     bool SendModifiedDataToCloud(bool writeTimePoint, tesk::IProgressReporter* reporter, std::wstring dataPath,
                                  std::wstring ddtPath, std::wstring componentDbPath);
+    // Brings the settings file up to the cloud's version: full change data for
+    // a file without a version, else the changes since its version. All or
+    // nothing: any failure leaves the file, its header and its log as they
+    // were, tells the user and answers false. A file already at the cloud
+    // version answers false after the success notice. The time is stamped into
+    // the header when writeTimePoint is set; with recoverInfo, removed system
+    // types the model uses are re-created and noted as local creations.
+    static bool SyncDataFromCloud(bool writeTimePoint, tesk::IProgressReporter* reporter, std::wstring dataPath,
+                                  std::wstring ddtPath, std::wstring combinedProductDbPath,
+                                  std::wstring binaryFileFolder, RecoverDataInfo* recoverInfo);
+    // The full download's wipe: every "SYS", "COS", "MTS", "PSI", "SMS", "MSG" and
+    // "CRT" record of the caller's session except the spared (class, id) pairs;
+    // insulation series, sizing and balancing methods and the header stay.
+    // False for a null connection or a record that could not be deleted.
+    static bool ResetTabula(CTabula* tb);
+    static bool ResetTabula(CTabula* tb, const std::set<std::pair<std::string, std::wstring>>& spared);
+    // Every record of one class (but the spared ones).
+    static void ResetTabulaCategory(CTabula* tb, const char* classCode);
+    static bool ResetTabulaCategory(CTabula* tb, const char* classCode,
+                                    const std::set<std::pair<std::string, std::wstring>>& spared);
 
     // Ids of the system types that a download re-created, for the next upload.
     std::vector<std::wstring> m_recoverSystemTypeRecordIds;

@@ -10,7 +10,11 @@ set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncChangeLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncUpload.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncTableUpload.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncTableUpload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncOtherContent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncRecovery.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncDownload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Base64.cpp)
 # Its warnings name one source, as the record store's do.
 set_source_files_properties(${DUVO_SYNC_SOURCES} PROPERTIES
   COMPILE_DEFINITIONS "TESK_WARN_SOURCE_FILE=L\"MepTabulaSync.cpp\"")
