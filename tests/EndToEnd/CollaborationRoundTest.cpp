@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "CombinedProductSamples.h"
 #include "DuvoComponentSqlUtil.h"
 #include "EndToEndFixture.h"
+#include "IProjectSettingSystemType.h"
+#include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
 
@@ -18,10 +21,37 @@ protected:
         StartService();
         OpenProject(m_a);
         WriteLoggedSettings(Factory(), *m_a);
-        TakeCloudVersion(m_a);
         ASSERT_FALSE(ChangeLogEntries(m_a).empty());
         ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
         WriteImmediateSettings(Factory(), *m_a);
+    }
+
+    // ... and host B downloads it, then A takes its own upload back down: both in step.
+    void ShareSample() {
+        UploadSample();
+        ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+        const SettingsView written = ReadSettingsView(*m_a);
+        EXPECT_EQ(Differences(written, "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+        // A's own upload comes back down and changes nothing.
+        ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+        EXPECT_EQ(Differences(written, "A before", ReadSettingsView(*m_a), "A after"), std::vector<std::string>{});
+    }
+
+    // Both files hold the same settings, both logs are empty and both hosts are in step.
+    void ExpectInStep() {
+        EXPECT_EQ(Differences(ReadSettingsView(*m_a), "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+        EXPECT_EQ(ChangeLogEntries(m_a), std::vector<std::string>{});
+        EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
+        EXPECT_EQ(Compare(m_a), CompareVersion_InStep);
+        EXPECT_EQ(Compare(m_b), CompareVersion_InStep);
+    }
+
+    const IProjectSettingSystemType* HeldSystemType(HostSide& side, DuvoProjectSettingTableId table,
+                                                    const std::wstring& id) {
+        for (const IProjectSettingSystemType* systemType : side->GetSystemTypeData(table)->GetSystemTypeList()) {
+            if (systemType->GetId() == id) return systemType;
+        }
+        return nullptr;
     }
 };
 
@@ -36,8 +66,43 @@ TEST_F(CollaborationRoundTest, SettingsOfEveryKindWrittenByAHostAreHeldByTheServ
     // Every table the sample writes into holds its settings: none was lost on the way in.
     std::vector<int> tables;
     for (const auto& [table, lines] : view) tables.push_back(table);
-    EXPECT_EQ(tables, (std::vector<int>{0,  1,  2,  3,  7,  10, 11, 12, 13, 15, 17, 20,
-                                        21, 23, 24, 25, 26, 27, 28, 32, 33, 34, 35}));
+    EXPECT_EQ(tables,
+              (std::vector<int>{0, 1, 2, 3, 7, 10, 11, 12, 13, 15, 17, 20, 24, 25, 26, 27, 28, 32, 33, 34, 35}));
+}
+
+TEST_F(CollaborationRoundTest, TheOtherHostDownloadsThemAndReadsTheSameSettings) {
+    ShareSample();
+    ExpectInStep();
+    for (const auto& [code, products] : SampleCombinedProducts()) {
+        SCOPED_TRACE(std::string(code.begin(), code.end()));
+        std::vector<DuvoCombinedProduct> held;
+        ASSERT_TRUE(DuvoComponentSqlUtil::ReadCombinedProductList(m_b.combinedProductDbPath, code, held));
+        ASSERT_EQ(held.size(), products.size());
+        for (std::size_t i = 0; i < held.size(); ++i) ExpectSameProduct(held[i], products[i]);
+    }
+}
+
+TEST_F(CollaborationRoundTest, ASystemTypeDeletedInTheCloudWhileTheOtherModelUsesItIsRecovered) {
+    ShareSample();
+    const std::wstring id = L"e2e-st-chilled";
+    m_a->GetSystemTypeData(TableId_HVACPipeSystemType)
+        ->DeleteSystemTypeList({HeldSystemType(m_a, TableId_HVACPipeSystemType, id)});
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    EXPECT_EQ(HeldIds().count("HVACPipeSystemType"), 0u);
+
+    RecoverDataInfo info;
+    info.m_instantiatedSystemTypeIds = {id, L"some-other-id"};
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue, &info));
+    EXPECT_TRUE(info.m_recovered);
+    EXPECT_NE(HeldSystemType(m_b, TableId_HVACPipeSystemType, id), nullptr);
+
+    // B gives it back to the cloud, and A gets it back from there.
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_UploadDue));
+    EXPECT_EQ(HeldIds()["HVACPipeSystemType"], std::vector<std::string>{"e2e-st-chilled"});
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    EXPECT_NE(HeldSystemType(m_a, TableId_HVACPipeSystemType, id), nullptr);
+    ExpectInStep();
 }
 
 }  // namespace

@@ -98,14 +98,9 @@ void EndToEndTest::StopService() {
     m_service.reset();
 }
 
-void EndToEndTest::OpenProject(HostSide& side) const {
+void EndToEndTest::OpenProject(HostSide& side) {
     ASSERT_TRUE(side->ApplyDefaultProjectSettingTemplate(kE2EProject));
-}
-
-void EndToEndTest::TakeCloudVersion(HostSide& side) const {
-    const int version = side->GetCloudVersion(kE2EProject);
-    ASSERT_GE(version, 1);
-    ASSERT_TRUE(side->SetLocalVersion(version));
+    ASSERT_TRUE(RunDueStep(side, CompareVersion_DownloadDue));
 }
 
 CompareVersionResult EndToEndTest::Compare(HostSide& side) const {

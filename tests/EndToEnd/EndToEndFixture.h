@@ -48,10 +48,8 @@ protected:
     void StopService();
     CloudServiceProcess& Service() { return *m_service; }
 
-    // The project's first host applies the default template; the template being
-    // empty, its file, once written, takes the cloud's version as its own.
-    void OpenProject(HostSide& side) const;
-    void TakeCloudVersion(HostSide& side) const;
+    // The project's first host: applies the default template and downloads it.
+    void OpenProject(HostSide& side);
 
     // What a host does on "sync": compare, then the step that is due; the step
     // the comparison gave must be `expected`.

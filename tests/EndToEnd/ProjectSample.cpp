@@ -89,12 +89,14 @@ const std::vector<ModuleSample>& Modules() {
          MEPObjectType_Conduit,
          MEPDiscipline_Electrical,
          -1,
-         {{14.4f, 16.0f, 16.0f, 0.8f}, {18.4f, 20.0f, 20.0f, 0.8f}},
+         // The cloud keeps no wall thickness of conduits.
+         {{14.4f, 16.0f, 16.0f, 0.0f}, {18.4f, 20.0f, 20.0f, 0.0f}},
          {},
          L"",
          {}},
         {L"e2e-sm-yjv",
-         L"YJV 电力电缆",
+         // A cable module travels under its cable-spec type name.
+         L"YJV",
          MEPObjectType_Cable,
          MEPDiscipline_Electrical,
          -1,
@@ -166,13 +168,14 @@ const std::vector<SerieSample>& Series() {
          MEPConnector_Duct,
          {{L"fit-duct-elbow", FittingPart_Elbow, RuleGroup_Elbow, 120.0, 630.0},
           {L"fit-duct-tee", FittingPart_Tee, RuleGroup_Tee, 120.0, 630.0}}},
+        // The cloud's rows of trays and conduits carry no connector type.
         {L"e2e-ms-tray",
          L"钢制桥架",
          MEPObjectType_CableTray,
          MEPDiscipline_Electrical,
          3,
          -1,
-         MEPConnector_CableTray1,
+         MEPConnector_None,
          {{L"fit-tray-elbow", FittingPart_Elbow, RuleGroup_Elbow, 100.0, 200.0}}},
         {L"e2e-ms-conduit",
          L"JDG 紧定式",
@@ -180,7 +183,7 @@ const std::vector<SerieSample>& Series() {
          MEPDiscipline_Electrical,
          4,
          -1,
-         MEPConnector_Conduit,
+         MEPConnector_None,
          {{L"fit-conduit-elbow", FittingPart_Elbow, RuleGroup_Elbow, 16.0, 20.0}}},
     };
     return series;
@@ -201,13 +204,8 @@ const std::vector<SystemTypeSample>& SystemTypes() {
         {kPlumbingSystemTypeId, L"生活给水系统", L"J", MEPObjectType_Pipe, MEPDiscipline_Plumbing, {0}, {}},
         {L"e2e-st-chilled", L"空调冷冻水供水", L"LG", MEPObjectType_Pipe, MEPDiscipline_HVAC, {1}, {}},
         {kDuctSystemTypeId, L"送风系统", L"SF", MEPObjectType_Duct, MEPDiscipline_HVAC, {2}, {}},
-        {L"e2e-st-lighting",
-         L"照明配电",
-         L"ZM",
-         MEPObjectType_ElectricalSystemType,
-         MEPDiscipline_Electrical,
-         {3, 4},
-         {5}},
+        // The cloud's rows of electrical system types carry their cable types, no series.
+        {L"e2e-st-lighting", L"照明配电", L"ZM", MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical, {}, {5}},
     };
     return systemTypes;
 }
@@ -289,7 +287,7 @@ tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> MakeSerie(IDuvoDataSetFactory& f
     if (sample.group >= 0) serie->SetSerieGroup(MakeGroup(factory, kGroups[sample.group]));
     auto connection = factory.CreateConnectionSerie();
     connection->SetObjectType(sample.type);
-    connection->SetConnectionType(sample.connector);
+    if (sample.connector != MEPConnector_None) connection->SetConnectionType(sample.connector);
     for (const FittingSample& fitting : sample.fittings) {
         tesk::OwnerPtr<IDuvoProjectSettingComponent> component =
             DuvoProjectSettingComponent(fitting.componentId, SampleFittingComponents().at(fitting.componentId)).Clone();

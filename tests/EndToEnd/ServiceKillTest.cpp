@@ -36,8 +36,9 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     const fs::path gate = m_dir.File("patch-gate");
     StartService({"--patch-gate", gate.string()});
     OpenProject(m_a);
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    const SettingsView viewOfB = ReadSettingsView(*m_b);
     WriteLoggedSettings(Factory(), *m_a);
-    TakeCloudVersion(m_a);
     const int versionBefore = CloudVersion();
     const SettingsView viewBefore = ReadSettingsView(*m_a);
     const std::vector<std::string> logBefore = ChangeLogEntries(m_a);
@@ -56,6 +57,7 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     // Nothing was taken: the log still holds every change and the settings are as they were.
     EXPECT_EQ(ChangeLogEntries(m_a), logBefore);
     EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
+    EXPECT_EQ(ReadSettingsView(*m_b), viewOfB);
 
     fs::remove(gate);
     fs::remove(gate.string() + ".held");
@@ -65,6 +67,8 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     EXPECT_TRUE(ChangeLogEntries(m_a).empty());
     EXPECT_EQ(HeldIds(), SampleCloudIds(false));
     EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    EXPECT_EQ(Differences(viewBefore, "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -172,6 +172,23 @@ SettingsView ReadSettingsView(IDuvoDataset& dataset) {
     return view;
 }
 
+std::vector<std::string> Differences(const SettingsView& first, const std::string& firstName,
+                                     const SettingsView& second, const std::string& secondName) {
+    std::vector<std::string> differences;
+    const auto onlyIn = [&differences](const SettingsView& in, const std::string& name, const SettingsView& other) {
+        for (const auto& [table, lines] : in) {
+            const auto found = other.find(table);
+            for (const std::string& line : lines) {
+                if (found == other.end() || !std::binary_search(found->second.begin(), found->second.end(), line))
+                    differences.push_back("table " + std::to_string(table) + ", only in " + name + ": " + line);
+            }
+        }
+    };
+    onlyIn(first, firstName, second);
+    onlyIn(second, secondName, first);
+    return differences;
+}
+
 std::vector<std::string> IdsOf(const SettingsView& view, DuvoProjectSettingTableId table) {
     std::vector<std::string> ids;
     const auto found = view.find(table);

@@ -16,6 +16,11 @@ using SettingsView = std::map<int, std::vector<std::string>>;
 
 SettingsView ReadSettingsView(IDuvoDataset& dataset);
 
+// What one view holds and the other does not, line by line: "table N, only in
+// <name>: <line>"; empty when both are the same.
+std::vector<std::string> Differences(const SettingsView& first, const std::string& firstName,
+                                     const SettingsView& second, const std::string& secondName);
+
 // The ids of the settings of one table of the view, in line order.
 std::vector<std::string> IdsOf(const SettingsView& view, DuvoProjectSettingTableId table);
 
