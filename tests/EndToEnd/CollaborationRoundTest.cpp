@@ -53,6 +53,15 @@ protected:
         }
         return nullptr;
     }
+    std::wstring SystemTypeName(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& id) {
+        const IProjectSettingSystemType* systemType = HeldSystemType(side, table, id);
+        return systemType ? systemType->GetName() : L"(none)";
+    }
+    // Writes the sample's system type `sampleId` under that id and name, as a host's edit does.
+    void WriteSystemType(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& sampleId,
+                         const std::wstring& id, const std::wstring& name) {
+        side->GetSystemTypeData(table)->AddSystemType(MakeSampleSystemType(Factory(), sampleId, id, name));
+    }
 };
 
 TEST_F(CollaborationRoundTest, SettingsOfEveryKindWrittenByAHostAreHeldByTheService) {
@@ -84,7 +93,7 @@ TEST_F(CollaborationRoundTest, TheOtherHostDownloadsThemAndReadsTheSameSettings)
 
 TEST_F(CollaborationRoundTest, ASystemTypeDeletedInTheCloudWhileTheOtherModelUsesItIsRecovered) {
     ShareSample();
-    const std::wstring id = L"e2e-st-chilled";
+    const std::wstring id = kChilledWaterSystemTypeId;
     m_a->GetSystemTypeData(TableId_HVACPipeSystemType)
         ->DeleteSystemTypeList({HeldSystemType(m_a, TableId_HVACPipeSystemType, id)});
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));

@@ -7,6 +7,7 @@
 
 #include "CombinedProductSamples.h"
 #include "DuvoProjectSettingComponent.h"
+#include "FillCommand.h"
 #include "ICircuitTemplateData.h"
 #include "IDuvoProjectSettingCircuitTemplate.h"
 #include "IMEPMaterialSerieData.h"
@@ -142,7 +143,7 @@ struct SerieSample {
 
 const std::vector<SerieSample>& Series() {
     static const std::vector<SerieSample> series{
-        {kPipeSerieId,
+        {L"e2e-ms-pipe",
          L"PPR 热熔连接",
          MEPObjectType_Pipe,
          MEPDiscipline_Plumbing,
@@ -202,7 +203,7 @@ struct SystemTypeSample {
 const std::vector<SystemTypeSample>& SystemTypes() {
     static const std::vector<SystemTypeSample> systemTypes{
         {kPlumbingSystemTypeId, L"生活给水系统", L"J", MEPObjectType_Pipe, MEPDiscipline_Plumbing, {0}, {}},
-        {L"e2e-st-chilled", L"空调冷冻水供水", L"LG", MEPObjectType_Pipe, MEPDiscipline_HVAC, {1}, {}},
+        {kChilledWaterSystemTypeId, L"空调冷冻水供水", L"LG", MEPObjectType_Pipe, MEPDiscipline_HVAC, {1}, {}},
         {kDuctSystemTypeId, L"送风系统", L"SF", MEPObjectType_Duct, MEPDiscipline_HVAC, {2}, {}},
         // The cloud's rows of electrical system types carry their cable types, no series.
         {L"e2e-st-lighting", L"照明配电", L"ZM", MEPObjectType_ElectricalSystemType, MEPDiscipline_Electrical, {}, {5}},
@@ -213,27 +214,27 @@ const std::vector<SystemTypeSample>& SystemTypes() {
 constexpr wchar_t kCircuitTemplateId[] = L"e2e-ct-lighting";
 constexpr std::int64_t kCreateTime = 1767225600000;
 
+// Id, name, kind and creation time: what every setting of the sample has.
+template <class Setting, class Sample>
+void SetIdentity(Setting& setting, const Sample& sample) {
+    std::wstring text = sample.id;
+    setting.SetId(text);
+    text = sample.name;
+    setting.SetName(text);
+    setting.SetMEPType(sample.type);
+    setting.SetDisciplineId(sample.discipline);
+    setting.SetCreateTime(kCreateTime);
+}
+
 tesk::OwnerPtr<IProjectSettingMaterial> MakeMaterial(IDuvoDataSetFactory& factory, const MaterialSample& sample) {
     auto material = factory.CreateMaterial();
-    std::wstring text = sample.id;
-    material->SetId(text);
-    text = sample.name;
-    material->SetName(text);
-    material->SetMEPType(sample.type);
-    material->SetDisciplineId(sample.discipline);
-    material->SetCreateTime(kCreateTime);
+    SetIdentity(*material, sample);
     return material;
 }
 
 tesk::OwnerPtr<IProjectSettingSizeModule> MakeModule(IDuvoDataSetFactory& factory, const ModuleSample& sample) {
     auto module = factory.CreateSizeModule();
-    std::wstring text = sample.id;
-    module->SetId(text);
-    text = sample.name;
-    module->SetName(text);
-    module->SetMEPType(sample.type);
-    module->SetDisciplineId(sample.discipline);
-    module->SetCreateTime(kCreateTime);
+    SetIdentity(*module, sample);
     for (const auto& size : sample.pipeSizes) module->AddPipeSize(size);
     for (const auto& size : sample.ductSizes) module->AddDuctSize(size);
     if (sample.type == MEPObjectType_Pipe)
@@ -244,7 +245,7 @@ tesk::OwnerPtr<IProjectSettingSizeModule> MakeModule(IDuvoDataSetFactory& factor
     }
     if (sample.type == MEPObjectType_CableTray) module->SetCableTrayShape(CableTrayShape_Trough);
     if (sample.type == MEPObjectType_Cable) {
-        text = sample.cableTypeName;
+        std::wstring text = sample.cableTypeName;
         module->SetCableSpecTypeName(text);
         module->SetCableMaterial(CableMaterial_Copper);
         module->SetCableEnvironmentTemperature(EnvironmentTemperature_30);
@@ -257,25 +258,13 @@ tesk::OwnerPtr<IProjectSettingSizeModule> MakeModule(IDuvoDataSetFactory& factor
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> MakeGroup(IDuvoDataSetFactory& factory,
                                                                const GroupSample& sample) {
     auto group = factory.CreateMEPMaterialSerieGroup();
-    std::wstring text = sample.id;
-    group->SetId(text);
-    text = sample.name;
-    group->SetName(text);
-    group->SetMEPType(sample.type);
-    group->SetDisciplineId(sample.discipline);
-    group->SetCreateTime(kCreateTime);
+    SetIdentity(*group, sample);
     return group;
 }
 
 tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> MakeSerie(IDuvoDataSetFactory& factory, const SerieSample& sample) {
     auto serie = factory.CreateMEPMaterialSerie();
-    std::wstring text = sample.id;
-    serie->SetId(text);
-    text = sample.name;
-    serie->SetName(text);
-    serie->SetMEPType(sample.type);
-    serie->SetDisciplineId(sample.discipline);
-    serie->SetCreateTime(kCreateTime);
+    SetIdentity(*serie, sample);
     // Tray and conduit series hold no size range of their own.
     if (sample.type == MEPObjectType_Pipe || sample.type == MEPObjectType_Duct) {
         serie->SetMinSize(sample.fittings.front().min);
@@ -299,17 +288,11 @@ tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> MakeSerie(IDuvoDataSetFactory& f
 
 tesk::OwnerPtr<IProjectSettingSystemType> MakeSystemType(IDuvoDataSetFactory& factory, const SystemTypeSample& sample) {
     auto systemType = factory.CreateSystemType();
-    std::wstring text = sample.id;
-    systemType->SetId(text);
-    text = sample.name;
-    systemType->SetName(text);
-    text = sample.code;
+    SetIdentity(*systemType, sample);
+    std::wstring text = sample.code;
     systemType->SetCode(text);
     text = L"";
     systemType->SetDescription(text);
-    systemType->SetCreateTime(kCreateTime);
-    systemType->SetDisciplineId(sample.discipline);
-    systemType->SetMEPType(sample.type);
     systemType->SetClassification(MEPSystemClassification_SystemTypeDefault);
     for (int index : sample.series) {
         auto serie = MakeSerie(factory, Series()[static_cast<std::size_t>(index)]);
@@ -350,15 +333,6 @@ tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> MakeCircuitTemplate(IDuvoData
     text = L"CC";
     circuit->SetLayingMode(text);
     return circuit;
-}
-
-// Every table id the sample writes into, so that each container learns the file.
-std::vector<DuvoProjectSettingTableId> SettingTableIds() {
-    std::vector<DuvoProjectSettingTableId> ids;
-    for (std::int32_t raw = 0; raw < TableId_Count; ++raw) {
-        if (raw != TableId_CircuitTemplate) ids.push_back(static_cast<DuvoProjectSettingTableId>(raw));
-    }
-    return ids;
 }
 
 }  // namespace
@@ -415,7 +389,7 @@ std::map<std::wstring, std::vector<DuvoCombinedProduct>> SampleCombinedProducts(
 }
 
 void WriteLoggedSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset) {
-    dataset.CollectData(false, SettingTableIds());
+    dataset.CollectData(false, host::SettingTableIds());
     for (const auto& sample : kMaterials) dataset.GetMaterialData()->AddMaterial(MakeMaterial(factory, sample));
     for (const auto& sample : Modules()) dataset.GetSizeModuleData()->AddSizeModule(MakeModule(factory, sample));
     for (const auto& sample : kGroups) dataset.GetMEPMaterialSerieData()->AddSerieGroup(MakeGroup(factory, sample));
@@ -444,12 +418,17 @@ void WriteImmediateSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset)
         EXPECT_TRUE(dataset.AddCombinedComponents(code, products)) << std::string(code.begin(), code.end());
 }
 
-tesk::OwnerPtr<IProjectSettingSystemType> MakePlumbingSystemType(IDuvoDataSetFactory& factory, const std::wstring& id,
-                                                                 const std::wstring& name) {
-    SystemTypeSample sample = SystemTypes()[0];
-    sample.id = id.c_str();
-    sample.name = name.c_str();
-    return MakeSystemType(factory, sample);
+tesk::OwnerPtr<IProjectSettingSystemType> MakeSampleSystemType(IDuvoDataSetFactory& factory,
+                                                               const std::wstring& sampleId, const std::wstring& id,
+                                                               const std::wstring& name) {
+    for (SystemTypeSample sample : SystemTypes()) {
+        if (sample.id != sampleId) continue;
+        sample.id = id.c_str();
+        sample.name = name.c_str();
+        return MakeSystemType(factory, sample);
+    }
+    ADD_FAILURE() << "no system type of the sample has that id";
+    return {};
 }
 
 }  // namespace duvo::test

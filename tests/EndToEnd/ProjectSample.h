@@ -32,12 +32,14 @@ void WriteLoggedSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset);
 // The circuit template and the combined products: they go to the cloud at once.
 void WriteImmediateSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset);
 
-// A system type of the sample's plumbing table, read back through the dataset.
-tesk::OwnerPtr<IProjectSettingSystemType> MakePlumbingSystemType(IDuvoDataSetFactory& factory, const std::wstring& id,
-                                                                 const std::wstring& name);
+// The sample's system type of that id as written, under another id and name: an
+// edit when the id stays, a new system type of the same table otherwise.
+tesk::OwnerPtr<IProjectSettingSystemType> MakeSampleSystemType(IDuvoDataSetFactory& factory,
+                                                               const std::wstring& sampleId, const std::wstring& id,
+                                                               const std::wstring& name);
 
 inline constexpr wchar_t kPlumbingSystemTypeId[] = L"e2e-st-plumbing";
 inline constexpr wchar_t kDuctSystemTypeId[] = L"e2e-st-duct";
-inline constexpr wchar_t kPipeSerieId[] = L"e2e-ms-pipe";
+inline constexpr wchar_t kChilledWaterSystemTypeId[] = L"e2e-st-chilled";
 
 }  // namespace duvo::test
