@@ -31,26 +31,6 @@ std::string narrowPath(const wchar_t* path) {
     return path ? toUtf8(path, std::wcslen(path)) : std::string();
 }
 
-// Reads the file header through the connection's own file handle, before
-// SQLite reads anything: a file that is not ours is never handed to the pager
-// (so never written, not even by a journal roll-back). No second descriptor is
-// opened, since closing one would drop this process's locks on the file.
-int checkHeader(sqlite3* db, bool& walMode) {
-    walMode = false;
-    sqlite3_file* fp = mainFile(db);
-    if (!fp) return TB_ERR_IO;
-    unsigned char h[100] = {};
-    const int rc = fp->pMethods->xRead(fp, h, static_cast<int>(sizeof h), 0);
-    if (rc == SQLITE_IOERR_SHORT_READ) return TB_ERR_NOT_A_RECORD_FILE;
-    if (rc != SQLITE_OK) return TB_ERR_IO;
-    if (std::memcmp(h, "SQLite format 3", 16) != 0) return TB_ERR_NOT_A_RECORD_FILE;
-    const std::uint32_t appId = (static_cast<std::uint32_t>(h[68]) << 24) | (static_cast<std::uint32_t>(h[69]) << 16) |
-                                (static_cast<std::uint32_t>(h[70]) << 8) | h[71];
-    if (appId != kApplicationId) return TB_ERR_NOT_A_RECORD_FILE;
-    walMode = h[18] == 2 || h[19] == 2;
-    return TB_OK;
-}
-
 bool hasJournal(const std::string& path) {
     struct stat js {};
     return ::stat((path + "-journal").c_str(), &js) == 0 && S_ISREG(js.st_mode) && js.st_size > 0;
@@ -431,6 +411,8 @@ const char* CTabula::getLastErrorText() const {
             return "record file is read-only";
         case TB_ERR_ABANDONED:
             return "session abandoned";
+        case TB_ERR_CHANGED:
+            return "record file changed since its copy was taken";
         default:
             return "internal error";
     }

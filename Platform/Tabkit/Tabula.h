@@ -161,7 +161,16 @@ enum TabulaError : int {
     TB_ERR_INVALID_ARGUMENT = 17,
     TB_ERR_READ_ONLY = 18,  // file is write-protected
     TB_ERR_INTERNAL = 19,
-    TB_ERR_ABANDONED = 20  // a session of the shared transaction was abandoned
+    TB_ERR_ABANDONED = 20,  // a session of the shared transaction was abandoned
+    TB_ERR_CHANGED = 21     // the original changed since its copy was taken
+};
+
+// A copy of a record file (CTabula::copyRecordFile) and the original's change
+// counter when it was taken.
+struct RecordFileCopy {
+    std::wstring originalPath;
+    std::wstring copyPath;
+    std::uint32_t changeCounter = 0;
 };
 
 class TABKIT_API CTabula {
@@ -298,6 +307,21 @@ public:
     // when the declared field was already absent.
     bool removeAttribute(short fieldId);
     bool hasField(short fieldId) const;  // present on the current record
+
+    // --- whole-file copies (TabulaCopy.cpp) ------------------------------------
+    // Copies a record file over copyPath under the read lock of the original and
+    // notes the original's change counter of that moment. False, with no copy
+    // left, when the original is missing, not a record file or locked past the
+    // time-out, or the copy cannot be written.
+    static bool copyRecordFile(const std::wstring& recordPath, const std::wstring& copyPath,
+                               std::uint32_t& changeCounter, int& error);
+    // Puts the copies back over their originals, in the given order, holding the
+    // update lock of every original throughout. Nothing is replaced when an
+    // original changed since its copy was taken (TB_ERR_CHANGED), cannot be
+    // locked, read or written; a replacement that fails part-way puts back the
+    // originals replaced before it. No session of the calling thread may be open
+    // on an original.
+    static bool replaceWithCopies(const std::vector<RecordFileCopy>& copies, int& error);
 
     struct Impl;
 

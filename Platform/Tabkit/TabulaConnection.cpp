@@ -6,6 +6,7 @@
 #include "TabulaConnection.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tabkit {
 
@@ -85,6 +86,26 @@ sqlite3_file* mainFile(sqlite3* db) {
         return nullptr;
     }
     return fp;
+}
+
+// Reads the file header through the connection's own file handle, before
+// SQLite reads anything: a file that is not ours is never handed to the pager
+// (so never written, not even by a journal roll-back). No second descriptor is
+// opened, since closing one would drop this process's locks on the file.
+int checkHeader(sqlite3* db, bool& walMode) {
+    walMode = false;
+    sqlite3_file* fp = mainFile(db);
+    if (!fp) return TB_ERR_IO;
+    unsigned char h[100] = {};
+    const int rc = fp->pMethods->xRead(fp, h, static_cast<int>(sizeof h), 0);
+    if (rc == SQLITE_IOERR_SHORT_READ) return TB_ERR_NOT_A_RECORD_FILE;
+    if (rc != SQLITE_OK) return TB_ERR_IO;
+    if (std::memcmp(h, "SQLite format 3", 16) != 0) return TB_ERR_NOT_A_RECORD_FILE;
+    const std::uint32_t appId = (static_cast<std::uint32_t>(h[68]) << 24) | (static_cast<std::uint32_t>(h[69]) << 16) |
+                                (static_cast<std::uint32_t>(h[70]) << 8) | h[71];
+    if (appId != kApplicationId) return TB_ERR_NOT_A_RECORD_FILE;
+    walMode = h[18] == 2 || h[19] == 2;
+    return TB_OK;
 }
 
 int Conn::raiseLock(int level) {

@@ -164,6 +164,11 @@ int busyHandler(void* arg, int count);
 // The connection's own handle on its main file, or null.
 sqlite3_file* mainFile(sqlite3* db);
 
+// Reads the file header through the connection's own file handle, before
+// SQLite reads anything; TB_OK for a record file of this library (walMode
+// tells whether it was left in WAL mode).
+int checkHeader(sqlite3* db, bool& walMode);
+
 // Open connections, guarded by g_registryMutex.
 extern std::mutex g_registryMutex;
 std::vector<std::shared_ptr<Conn>>& registry();

@@ -27,6 +27,12 @@ TEST(ChangeStatusLogPath, StatusGoesBeforeTheLastDotOfTheFileName) {
     }
 }
 
+TEST(ChangeStatusLogPath, MergeCopiesFollowTheSameRule) {
+    EXPECT_EQ(SettingsFilePathWithSuffix(L"/p/plan.set", L"_temp"), L"/p/plan_temp.set");
+    EXPECT_EQ(SettingsFilePathWithSuffix(L"/p/plan.set", L"_Status_temp"), L"/p/plan_Status_temp.set");
+    EXPECT_EQ(SettingsFilePathWithSuffix(L"C:\\p.q\\plan", L"_temp"), L"C:\\p.q\\plan_temp");
+}
+
 struct LogEntry {
     short status;
     short mepType;

@@ -60,3 +60,12 @@ TEST(StringUtil, TrimTimeAndCaseFolding) {
     EXPECT_EQ(now[4], L'/');
     EXPECT_EQ(now[13], L':');
 }
+
+TEST(StringUtil, FormatWStringFormatsNumbersAndGrowsForLongTexts) {
+    EXPECT_EQ(StringUtil::FormatWString(L"(%d)", 2), L"(2)");
+    EXPECT_EQ(StringUtil::FormatWString(L"(%d)", -15), L"(-15)");
+    EXPECT_EQ(StringUtil::FormatWString(L"%ls-%d", L"管道", 7), L"管道-7");
+    const std::wstring longText(5000, L'x');
+    EXPECT_EQ(StringUtil::FormatWString(L"%ls(%d)", longText.c_str(), 1), longText + L"(1)");
+    EXPECT_EQ(StringUtil::FormatWString(nullptr), L"");
+}

@@ -8,6 +8,8 @@
 //   try   DEF FILE read|update MS     wait at most MS ms for the lock; print OK or FAIL code
 //   hang  DEF FILE N                  update session writing N records, print WRITTEN, wait to be killed
 //   count DEF FILE                    print the number of records under a read lock
+//   write DEF FILE ID MS [CLASS]      update session creating record ID (class AAA unless given),
+//                                     print WRITTEN, hold MS ms, commit
 
 #include <unistd.h>
 
@@ -103,6 +105,19 @@ int main(int argc, char** argv) {
         }
         say("WRITTEN");
         for (;;) pause();
+    }
+    if (cmd == "write" && (argc == 6 || argc == 7)) {
+        const char* classCode = argc == 7 ? argv[6] : "AAA";
+        if (!tb.openDatabase(def, file, false) || !tb.lockForUpdate() || !tb.createRec(classCode, wide(argv[4])) ||
+            !tb.saveRec()) {
+            say("FAIL " + std::to_string(tb.getLastError()));
+            return 2;
+        }
+        say("WRITTEN");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
+        const bool closed = tb.closeDatabase();
+        say(closed ? "CLOSED" : "CLOSEFAIL");
+        return closed ? 0 : 3;
     }
     if (cmd == "count" && argc == 4) {
         long n = -1;

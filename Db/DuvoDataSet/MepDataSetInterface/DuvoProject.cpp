@@ -28,6 +28,8 @@ namespace {
 
 constexpr const wchar_t* kAuthor = L"duvo";
 constexpr const wchar_t* kDate = L"2026-12-27";
+// A merge is repeated while the cloud moves on, but not without end.
+constexpr int kMaxMergeRounds = 4;
 
 constexpr wchar_t kCombinationsNotSent[] = L"组合设备已保存到本地，但上传到云端失败！";
 constexpr wchar_t kCombinationsNotRemoved[] = L"组合设备已从本地删除，但从云端删除失败！";
@@ -336,8 +338,55 @@ CompareVersionResult DuvoDataset::CompareCloudVersion(std::wstring& projectId, i
     return cloudVersion == localVersion ? CompareVersion_UploadDue : CompareVersion_MergeDue;
 }
 
-bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring /*projectId*/, tesk::IProgressReporter* /*reporter*/,
-                                               int& /*cloudVersion*/, int& /*localVersion*/) {
+bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring projectId, tesk::IProgressReporter* reporter,
+                                               int& cloudVersion, int& localVersion) {
+    constexpr const wchar_t* kFunction = L"duvo::DuvoDataset::MergeDataAndSendModifiedData";
+    if (!reporter) {
+        TESK_DEBUG_WARN(kFunction, L"pProgressReporter为空", kAuthor, kDate);
+        return false;
+    }
+    const std::wstring& ddtPath = DataSetFilePath::DUVODDTFilePath;
+    bool localChangesRemain = true;
+    for (int round = 0; round < kMaxMergeRounds; ++round) {
+        if (!localChangesRemain) {
+            // Nothing (left) to merge: the download brings the file to the cloud
+            // version and stores that version itself.
+            const bool downloaded = SyncDataFromCloud(false, nullptr, nullptr);
+            if (downloaded) {
+                bool hasLocalChanges = false;
+                localVersion = MepTabulaUtil::GetLocalVersion(m_datasetFilePath, ddtPath, hasLocalChanges);
+                cloudVersion = localVersion;
+            }
+            return downloaded;
+        }
+        const bool merged = MepTabulaUtil::MergeCloudAndLocalDataset(
+            projectId, reporter, cloudVersion, localVersion, m_datasetFilePath, ddtPath, m_combinedProductDbPath,
+            m_binaryFileFolder, localChangesRemain);
+        if (!merged) {
+            if (!localChangesRemain) continue;
+            TESK_DEBUG_WARN(kFunction, L"mergeSucc 失败", kAuthor, kDate);
+            return false;
+        }
+        // The merge applied the cloud's changes up to the version it was asked
+        // for only when the cloud has not moved on since.
+        const int latest = MepTabulaUtil::GetCloudVersion(projectId);
+        if (latest < 1 || cloudVersion < 1) return false;
+        if (latest != cloudVersion) {
+            localVersion = cloudVersion;
+            cloudVersion = latest;
+            continue;
+        }
+        if (localChangesRemain && !SendModifiedDataToCloud(false, nullptr)) {
+            TESK_DEBUG_WARN(kFunction, L"bSucc 失败", kAuthor, kDate);
+            return false;
+        }
+        // The version whose changes the file holds; one asked after the upload
+        // could hide another client's patch that was never downloaded.
+        const bool stored = MepTabulaUtil::SetLocalVersion(m_datasetFilePath, ddtPath, cloudVersion);
+        localVersion = cloudVersion;
+        return stored;
+    }
+    TESK_DEBUG_WARN(kFunction, L"云端版本持续变化，合并未完成", kAuthor, kDate);
     return false;
 }
 

@@ -38,12 +38,16 @@ bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstri
 
 }  // namespace
 
-std::wstring LocalChangeStatusPath(const std::wstring& dataPath) {
+std::wstring SettingsFilePathWithSuffix(const std::wstring& dataPath, const std::wstring& suffix) {
     const std::size_t separator = dataPath.find_last_of(L"/\\");
     const std::size_t nameStart = separator == std::wstring::npos ? 0 : separator + 1;
     const std::size_t dot = dataPath.rfind(L'.');
-    if (dot == std::wstring::npos || dot < nameStart) return dataPath + L"_Status";
-    return dataPath.substr(0, dot) + L"_Status" + dataPath.substr(dot);
+    if (dot == std::wstring::npos || dot < nameStart) return dataPath + suffix;
+    return dataPath.substr(0, dot) + suffix + dataPath.substr(dot);
+}
+
+std::wstring LocalChangeStatusPath(const std::wstring& dataPath) {
+    return SettingsFilePathWithSuffix(dataPath, L"_Status");
 }
 
 bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,

@@ -17,9 +17,12 @@ enum LocalChangeStatus : int {
     LocalChangeStatus_Removed = 3
 };
 
-// The log beside a settings file: "_Status" inserted before the last "." of the
-// file name (settings.db -> settings_Status.db), or appended when the file name
-// has no ".". Dots in folder names never count.
+// A file beside a settings file named after it: the suffix inserted before the
+// last "." of the file name (settings.db + "_temp" -> settings_temp.db), or
+// appended when the file name has no ".". Dots in folder names never count.
+std::wstring SettingsFilePathWithSuffix(const std::wstring& dataPath, const std::wstring& suffix);
+
+// The log beside a settings file: settings.db -> settings_Status.db.
 std::wstring LocalChangeStatusPath(const std::wstring& dataPath);
 
 }  // namespace duvo

@@ -148,7 +148,8 @@ bool SyncSizeTableExceptPipeAndGroupTableItem(CTabula* tb, std::wstring groupNam
 
 // Deletes what the "ConfigTree" nodes of del name, by group: a material or pipe
 // size module, a duct size module with its material, a cable, conduit or tray
-// size module, a serie group. Nodes of other groups are passed over.
-SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb);
+// size module, a serie group. Nodes of other groups are passed over, and so
+// are all but those of onlyGroup when it is given.
+SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb, const std::wstring& onlyGroup = {});
 
 }  // namespace duvo

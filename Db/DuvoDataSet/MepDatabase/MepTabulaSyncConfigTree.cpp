@@ -273,7 +273,7 @@ std::vector<std::pair<const char*, std::wstring>> deletedRecordsOf(CTabula* tb, 
 
 }  // namespace
 
-SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb) {
+SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* tb, const std::wstring& onlyGroup) {
     SyncApplyCount count;
     if (!tb || !del.is_object() || !del.has_field("ConfigTree")) return count;
     const web::json::value& nodes = del.at("ConfigTree");
@@ -284,6 +284,7 @@ SyncApplyCount SyncDeletedConfigTreeNodes(const web::json::value& del, CTabula* 
     for (const web::json::value& node : nodes.as_array()) {
         std::vector<std::pair<const char*, std::wstring>> records;
         try {
+            if (!onlyGroup.empty() && RequiredText(node, L"groupName") != onlyGroup) continue;
             records = deletedRecordsOf(tb, node);
         } catch (const std::exception& error) {
             LogRowFailure(RowIdForLog(node), error);

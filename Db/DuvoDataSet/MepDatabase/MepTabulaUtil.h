@@ -16,6 +16,10 @@
 #include "Tabula.h"
 #include "tesk/OwnerPtr.h"
 
+namespace web::json {
+class value;
+}  // namespace web::json
+
 namespace duvo {
 
 // Converts the zero-terminated wide text into buffer in the ANSI code page, never
@@ -374,6 +378,62 @@ public:
     static void ResetTabulaCategory(CTabula* tb, const char* classCode);
     static bool ResetTabulaCategory(CTabula* tb, const char* classCode,
                                     const std::set<std::pair<std::string, std::wstring>>& spared);
+
+    // --- merge of cloud and local changes (on temporary copies) ------------
+    // Merges the cloud's changes since localVersion into copies of the settings
+    // file and its change-status log, the cloud winning every conflict, and puts
+    // both copies back only when every table, group and step succeeded and
+    // neither original changed meanwhile; combined products and binary files are
+    // written only after that. On false the originals are as they were.
+    // localChangesRemain: whether the log still holds entries; false (with
+    // false) also when there was nothing local to merge.
+    static bool MergeCloudAndLocalDataset(std::wstring projectId, tesk::IProgressReporter* reporter, int cloudVersion,
+                                          int localVersion, std::wstring dataPath, std::wstring ddtPath,
+                                          std::wstring combinedProductDbPath, std::wstring binaryFileFolder,
+                                          bool& localChangesRemain);
+    // The ids the cloud created (only in "add"), removed (only in "del") and
+    // edited (in both) in one table, in row order; the lists are emptied first.
+    static bool GetCloudChangedIdList(const web::json::value& addObject, const web::json::value& delObject,
+                                      std::wstring tableName, std::vector<std::wstring>& createdIds,
+                                      std::vector<std::wstring>& removedIds, std::vector<std::wstring>& editedIds);
+    // The same for "ConfigTree", split by each node's group; false when the
+    // table lists no id at all.
+    static bool GetCloudConfigTreeChangedIdList(const web::json::value& addObject, const web::json::value& delObject,
+                                                std::map<std::wstring, std::vector<std::wstring>>& createdIds,
+                                                std::map<std::wstring, std::vector<std::wstring>>& removedIds,
+                                                std::map<std::wstring, std::vector<std::wstring>>& editedIds);
+    // Appends the ids of the log entries of one class, MEP type and discipline
+    // by status. False for a null log or discipline 0, or a scan that failed.
+    static bool GetLocalChangedIdList(CTabula* tb_statusTabula, int mepType, int discipline, const char* tpdClassId,
+                                      std::vector<std::wstring>& createdIds, std::vector<std::wstring>& editedIds,
+                                      std::vector<std::wstring>& removedIds);
+    // One system-type or MEP material serie table / one ConfigTree group: drops
+    // the log entries of local changes the cloud overrides, applies the cloud's
+    // rows and renames clashing local objects. False when anything failed.
+    static bool MergeOneTableData(const web::json::value& addObject, const web::json::value& delObject, CTabula* tb,
+                                  CTabula* tb_statusTabula, const char* tpdClassId, std::wstring tableName, int mepType,
+                                  int discipline);
+    static bool MergePipeSizeTable(const web::json::value& addObject, const web::json::value& delObject, CTabula* tb,
+                                   CTabula* tb_statusTabula, std::wstring groupName, int discipline,
+                                   const std::map<std::wstring, std::vector<std::wstring>>& createdIds,
+                                   const std::map<std::wstring, std::vector<std::wstring>>& removedIds,
+                                   const std::map<std::wstring, std::vector<std::wstring>>& editedIds);
+    static bool MergeSizeTable(const web::json::value& addObject, const web::json::value& delObject, CTabula* tb,
+                               CTabula* tb_statusTabula, std::wstring groupName, int mepType, int discipline,
+                               const char* tpdClassId,
+                               const std::map<std::wstring, std::vector<std::wstring>>& createdIds,
+                               const std::map<std::wstring, std::vector<std::wstring>>& removedIds,
+                               const std::map<std::wstring, std::vector<std::wstring>>& editedIds);
+    // Gives each local object (created or edited) whose name equals that of a
+    // cloud object (created or edited) the first free name "name(n)" among the
+    // records of the class, type and discipline. False when a rename could not
+    // be stored.
+    static bool FindAndRenameDuplicatedItems(const std::vector<std::wstring>& cloudCreatedIds,
+                                             const std::vector<std::wstring>& cloudEditedIds,
+                                             const std::vector<std::wstring>& localCreatedIds,
+                                             const std::vector<std::wstring>& localEditedIds, CTabula* tb,
+                                             const char* tpdClassId, int mepType, int discipline,
+                                             bool bWarnMissingItem);
 
     // Ids of the system types that a download re-created, for the next upload.
     std::vector<std::wstring> m_recoverSystemTypeRecordIds;

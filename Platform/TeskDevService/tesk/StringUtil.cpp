@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
@@ -227,6 +228,22 @@ std::wstring StringUtil::TrimSpace(const std::wstring& text) {
     if (first == std::wstring::npos) return {};
     auto last = text.find_last_not_of(spaces);
     return text.substr(first, last - first + 1);
+}
+
+std::wstring StringUtil::FormatWString(const wchar_t* format, ...) {
+    if (!format) return {};
+    std::vector<wchar_t> buffer(64);
+    // vswprintf gives no length on overflow: grow until the text fits.
+    while (buffer.size() <= (std::size_t{1} << 20)) {
+        va_list args;
+        va_start(args, format);
+        const int written = std::vswprintf(buffer.data(), buffer.size(), format, args);
+        va_end(args);
+        if (written >= 0 && static_cast<std::size_t>(written) < buffer.size())
+            return std::wstring(buffer.data(), static_cast<std::size_t>(written));
+        buffer.resize(buffer.size() * 4);
+    }
+    return {};
 }
 
 std::wstring StringUtil::CurrentTimeText() {

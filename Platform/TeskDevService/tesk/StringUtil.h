@@ -20,6 +20,9 @@ public:
 
     static std::wstring ToWString(std::int64_t value);
     static std::wstring TrimSpace(const std::wstring& text);
+    // printf-style formatting of wide text (swprintf conversions); an unusable
+    // format gives an empty text.
+    static std::wstring FormatWString(const wchar_t* format, ...);
     // Local time as "%Y/%m/%d %T".
     static std::wstring CurrentTimeText();
     // Case-insensitive compare of ASCII letters only; <0, 0, >0.
