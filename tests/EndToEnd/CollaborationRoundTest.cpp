@@ -114,5 +114,34 @@ TEST_F(CollaborationRoundTest, ASystemTypeDeletedInTheCloudWhileTheOtherModelUse
     ExpectInStep();
 }
 
+TEST_F(CollaborationRoundTest, BothHostsEditAndAfterTheMergeBothFilesHoldTheSameSettings) {
+    ShareSample();
+    // A changes the duct system type and makes a new plumbing one, and uploads first.
+    WriteSystemType(m_a, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 A");
+    WriteSystemType(m_a, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-a-reclaimed", L"中水系统");
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    // B changes the same system type, makes one of the same name, and changes one A left alone.
+    WriteSystemType(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 B");
+    WriteSystemType(m_b, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-b-reclaimed", L"中水系统");
+    WriteSystemType(m_b, TableId_HVACPipeSystemType, kChilledWaterSystemTypeId, kChilledWaterSystemTypeId,
+                    L"空调冷冻水供水 B");
+
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_MergeDue));
+    EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+    // B's file holds the version it merged: its own patch comes back down.
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+
+    for (HostSide* side : {&m_a, &m_b}) {
+        SCOPED_TRACE("host " + side->name);
+        // The cloud wins the conflict; the clashing name B made is numbered; B's other edit got through.
+        EXPECT_EQ(SystemTypeName(*side, TableId_HVACDuctSystemType, kDuctSystemTypeId), L"送风系统 A");
+        EXPECT_EQ(SystemTypeName(*side, TableId_PlumbingPipeSystemType, L"e2e-st-a-reclaimed"), L"中水系统");
+        EXPECT_EQ(SystemTypeName(*side, TableId_PlumbingPipeSystemType, L"e2e-st-b-reclaimed"), L"中水系统(1)");
+        EXPECT_EQ(SystemTypeName(*side, TableId_HVACPipeSystemType, kChilledWaterSystemTypeId), L"空调冷冻水供水 B");
+    }
+    ExpectInStep();
+}
+
 }  // namespace
 }  // namespace duvo::test
