@@ -6,7 +6,6 @@
 #include "CombinedProductSamples.h"
 #include "DuvoComponentSqlUtil.h"
 #include "EndToEndFixture.h"
-#include "IProjectSettingSystemType.h"
 #include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
@@ -16,52 +15,7 @@ namespace {
 
 class CollaborationRoundTest : public EndToEndTest {
 protected:
-    // Host A opens the project, writes the sample and uploads it as a host does.
-    void UploadSample() {
-        StartService();
-        OpenProject(m_a);
-        WriteLoggedSettings(Factory(), *m_a);
-        ASSERT_FALSE(ChangeLogEntries(m_a).empty());
-        ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
-        WriteImmediateSettings(Factory(), *m_a);
-    }
-
-    // ... and host B downloads it, then A takes its own upload back down: both in step.
-    void ShareSample() {
-        UploadSample();
-        ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
-        const SettingsView written = ReadSettingsView(*m_a);
-        EXPECT_EQ(Differences(written, "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
-        // A's own upload comes back down and changes nothing.
-        ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
-        EXPECT_EQ(Differences(written, "A before", ReadSettingsView(*m_a), "A after"), std::vector<std::string>{});
-    }
-
-    // Both files hold the same settings, both logs are empty and both hosts are in step.
-    void ExpectInStep() {
-        EXPECT_EQ(Differences(ReadSettingsView(*m_a), "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
-        EXPECT_EQ(ChangeLogEntries(m_a), std::vector<std::string>{});
-        EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
-        EXPECT_EQ(Compare(m_a), CompareVersion_InStep);
-        EXPECT_EQ(Compare(m_b), CompareVersion_InStep);
-    }
-
-    const IProjectSettingSystemType* HeldSystemType(HostSide& side, DuvoProjectSettingTableId table,
-                                                    const std::wstring& id) {
-        for (const IProjectSettingSystemType* systemType : side->GetSystemTypeData(table)->GetSystemTypeList()) {
-            if (systemType->GetId() == id) return systemType;
-        }
-        return nullptr;
-    }
-    std::wstring SystemTypeName(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& id) {
-        const IProjectSettingSystemType* systemType = HeldSystemType(side, table, id);
-        return systemType ? systemType->GetName() : L"(none)";
-    }
-    // Writes the sample's system type `sampleId` under that id and name, as a host's edit does.
-    void WriteSystemType(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& sampleId,
-                         const std::wstring& id, const std::wstring& name) {
-        side->GetSystemTypeData(table)->AddSystemType(MakeSampleSystemType(Factory(), sampleId, id, name));
-    }
+    void SetUp() override { StartService(); }
 };
 
 TEST_F(CollaborationRoundTest, SettingsOfEveryKindWrittenByAHostAreHeldByTheService) {

@@ -11,7 +11,9 @@
 #include "ComponentDbFixture.h"
 #include "DataSetFilePath.h"
 #include "DuvoVersionUtils.h"
+#include "ISystemTypeData.h"
 #include "ProjectSample.h"
+#include "SettingsView.h"
 #include "Tabula.h"
 #include "tesk/FileUtility.h"
 #include "tesk/IProgressReporter.h"
@@ -181,6 +183,51 @@ std::vector<std::string> EndToEndTest::ChangeLogEntries(const HostSide& side) co
     }
     tb.closeDatabase();
     return entries;
+}
+
+void EndToEndTest::UploadSample() {
+    OpenProject(m_a);
+    WriteLoggedSettings(Factory(), *m_a);
+    ASSERT_FALSE(ChangeLogEntries(m_a).empty());
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    WriteImmediateSettings(Factory(), *m_a);
+}
+
+void EndToEndTest::ShareSample() {
+    UploadSample();
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    const SettingsView written = ReadSettingsView(*m_a);
+    EXPECT_EQ(Differences(written, "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+    // A's own upload comes back down and changes nothing.
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+    EXPECT_EQ(Differences(written, "A before", ReadSettingsView(*m_a), "A after"), std::vector<std::string>{});
+}
+
+void EndToEndTest::ExpectInStep() {
+    EXPECT_EQ(Differences(ReadSettingsView(*m_a), "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+    EXPECT_EQ(ChangeLogEntries(m_a), std::vector<std::string>{});
+    EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
+    EXPECT_EQ(Compare(m_a), CompareVersion_InStep);
+    EXPECT_EQ(Compare(m_b), CompareVersion_InStep);
+}
+
+const IProjectSettingSystemType* EndToEndTest::HeldSystemType(HostSide& side, DuvoProjectSettingTableId table,
+                                                              const std::wstring& id) const {
+    for (const IProjectSettingSystemType* systemType : side->GetSystemTypeData(table)->GetSystemTypeList()) {
+        if (systemType->GetId() == id) return systemType;
+    }
+    return nullptr;
+}
+
+std::wstring EndToEndTest::SystemTypeName(HostSide& side, DuvoProjectSettingTableId table,
+                                          const std::wstring& id) const {
+    const IProjectSettingSystemType* systemType = HeldSystemType(side, table, id);
+    return systemType ? systemType->GetName() : L"(none)";
+}
+
+void EndToEndTest::WriteSystemType(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& sampleId,
+                                   const std::wstring& id, const std::wstring& name) const {
+    side->GetSystemTypeData(table)->AddSystemType(MakeSampleSystemType(Factory(), sampleId, id, name));
 }
 
 }  // namespace duvo::test

@@ -15,6 +15,7 @@
 #include "CloudServiceProcess.h"
 #include "IDuvoDataSetFactory.h"
 #include "IDuvoDataset.h"
+#include "IProjectSettingSystemType.h"
 #include "Recorders.h"
 #include "RecoverDataInfo.h"
 #include "TempDir.h"
@@ -64,6 +65,20 @@ protected:
 
     // The entries of the side's change-status log (class code and id).
     std::vector<std::string> ChangeLogEntries(const HostSide& side) const;
+
+    // Host A opens the project, writes the sample and uploads it as a host does.
+    void UploadSample();
+    // ... then host B downloads it, and A takes its own upload back down.
+    void ShareSample();
+    // Both files hold the same settings, both logs are empty and both hosts are in step.
+    void ExpectInStep();
+
+    const IProjectSettingSystemType* HeldSystemType(HostSide& side, DuvoProjectSettingTableId table,
+                                                    const std::wstring& id) const;
+    std::wstring SystemTypeName(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& id) const;
+    // Writes the sample's system type `sampleId` under that id and name, as a host's edit does.
+    void WriteSystemType(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& sampleId,
+                         const std::wstring& id, const std::wstring& name) const;
 
     TempDir m_dir;
     RecordingScope m_recorders;
