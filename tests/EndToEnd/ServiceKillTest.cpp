@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "EndToEndFixture.h"
+#include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
 #include "tesk/IProgressReporter.h"
@@ -69,6 +70,37 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
     EXPECT_EQ(Differences(viewBefore, "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+}
+
+TEST_F(ServiceKillTest, AKillWhileAMergedPatchIsHeldKeepsTheMergeAndTheNextRoundUploadsWhatRemains) {
+    const fs::path gate = m_dir.File("patch-gate");
+    StartService({"--patch-gate", gate.string()});
+    ShareSample();
+    WriteSystemType(m_a, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 A");
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    WriteSystemType(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 B");
+    WriteSystemType(m_b, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-b-reclaimed", L"中水系统");
+
+    std::ofstream(gate).put('1');
+    std::future<bool> merge =
+        std::async(std::launch::async, [this] { return RunDueStep(m_b, CompareVersion_MergeDue); });
+    ASSERT_TRUE(WaitFor(fs::path(gate.string() + ".held")));
+    Service().Kill();
+    EXPECT_FALSE(merge.get());
+
+    // The merge is in B's file, and what it did not get to upload is still in the log.
+    EXPECT_EQ(SystemTypeName(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId), L"送风系统 A");
+    EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{"SYS e2e-st-b-reclaimed"});
+
+    fs::remove(gate);
+    fs::remove(gate.string() + ".held");
+    StartService();
+    // The file keeps the version from before the failed round: the next one merges again and uploads.
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_MergeDue));
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    EXPECT_EQ(SystemTypeName(m_a, TableId_PlumbingPipeSystemType, L"e2e-st-b-reclaimed"), L"中水系统");
+    ExpectInStep();
 }
 
 }  // namespace
