@@ -15,7 +15,10 @@ namespace {
 
 class CollaborationRoundTest : public EndToEndTest {
 protected:
-    void SetUp() override { StartService(); }
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        StartService();
+    }
 };
 
 TEST_F(CollaborationRoundTest, SettingsOfEveryKindWrittenByAHostAreHeldByTheService) {

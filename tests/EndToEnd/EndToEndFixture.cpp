@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr wchar_t kUser[] = L"user-e2e";
 constexpr wchar_t kToken[] = L"tok-e2e-secret";
 
-// The host's progress bar, reduced to what a test can check.
+// The host's progress bar; the rounds do not look at it.
 class Progress : public tesk::IProgressReporter {
 public:
     void ReportProgress(double) override {}
@@ -60,6 +60,10 @@ IDuvoDataSetFactory& EndToEndTest::Factory() {
     return *IDuvoDataSetFactory::Get();
 }
 
+void EndToEndTest::SetUp() {
+    ASSERT_TRUE(m_a.dataset && m_b.dataset) << "the add-in gave no dataset";
+}
+
 HostSide EndToEndTest::MakeSide(const std::string& name) const {
     fs::create_directories(m_dir.File(name));
     std::vector<ComponentRow> rows;
@@ -71,6 +75,7 @@ HostSide EndToEndTest::MakeSide(const std::string& name) const {
     EXPECT_TRUE(WriteComponentDb(m_dir.File("components.db"), rows));
     HostSide side;
     side.name = name;
+    if (!IDuvoDataSetFactory::Get()) return side;
     side.settingsPath = m_dir.WFile(name + "/settings.zset");
     side.combinedProductDbPath = m_dir.WFile(name + "/combined.db");
     side.dataset = Factory().CreateDataset(side.settingsPath, m_dir.WFile("components.db"), side.combinedProductDbPath,

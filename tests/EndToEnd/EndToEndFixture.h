@@ -40,6 +40,7 @@ protected:
     EndToEndTest();
     ~EndToEndTest() override;
     static void SetUpTestSuite();
+    void SetUp() override;
 
     static IDuvoDataSetFactory& Factory();
 

@@ -10,7 +10,6 @@
 #include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
-#include "tesk/IProgressReporter.h"
 
 namespace duvo::test {
 namespace {
@@ -18,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 class ServiceKillTest : public EndToEndTest {};
-
-class QuietProgress : public tesk::IProgressReporter {
-public:
-    void ReportProgress(double) override {}
-};
 
 bool WaitFor(const fs::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -45,12 +39,9 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     const std::vector<std::string> logBefore = ChangeLogEntries(m_a);
     ASSERT_FALSE(logBefore.empty());
 
-    ASSERT_EQ(Compare(m_a), CompareVersion_UploadDue);
     std::ofstream(gate).put('1');
-    std::future<bool> upload = std::async(std::launch::async, [this] {
-        QuietProgress progress;
-        return m_a->SendModifiedDataToCloud(true, &progress);
-    });
+    std::future<bool> upload =
+        std::async(std::launch::async, [this] { return RunDueStep(m_a, CompareVersion_UploadDue); });
     ASSERT_TRUE(WaitFor(fs::path(gate.string() + ".held")));
     Service().Kill();
     EXPECT_FALSE(upload.get());
