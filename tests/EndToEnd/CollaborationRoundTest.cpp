@@ -6,12 +6,30 @@
 #include "CombinedProductSamples.h"
 #include "DuvoComponentSqlUtil.h"
 #include "EndToEndFixture.h"
+#include "ICircuitTemplateData.h"
+#include "IDuvoProjectSettingCircuitTemplate.h"
+#include "IMEPMaterialSerieData.h"
+#include "IMaterialData.h"
+#include "IProjectSettingMEPMaterialSerie.h"
+#include "IProjectSettingMEPMaterialSerieGroup.h"
+#include "IProjectSettingMaterial.h"
+#include "IProjectSettingSizeModule.h"
+#include "ISizeModuleData.h"
 #include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
 
 namespace duvo::test {
 namespace {
+
+// The held setting of that id in a container's list, or null.
+template <class Setting>
+const Setting* WithId(const std::vector<const Setting*>& list, const std::wstring& id) {
+    for (const Setting* setting : list) {
+        if (setting->GetId() == id) return setting;
+    }
+    return nullptr;
+}
 
 class CollaborationRoundTest : public EndToEndTest {
 protected:
@@ -69,6 +87,39 @@ TEST_F(CollaborationRoundTest, ASystemTypeDeletedInTheCloudWhileTheOtherModelUse
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
     EXPECT_NE(HeldSystemType(m_a, TableId_HVACPipeSystemType, id), nullptr);
     ExpectInStep();
+}
+
+TEST_F(CollaborationRoundTest, SettingsOfEveryKindDeletedByOneHostAreGoneFromTheOther) {
+    ShareSample();
+    // The HVAC water chain, from the system type down to the material, then what went to the cloud at once.
+    m_a->GetSystemTypeData(TableId_HVACPipeSystemType)
+        ->DeleteSystemTypeList({HeldSystemType(m_a, TableId_HVACPipeSystemType, kChilledWaterSystemTypeId)});
+    IMEPMaterialSerieData* series = m_a->GetMEPMaterialSerieData(TableId_HVACPipeMEPMaterialSerie);
+    series->DeleteSerieList({WithId(series->GetSerieList(), L"e2e-ms-chilled")});
+    series->DeleteSerieGroupList({WithId(series->GetSerieGroupList(), L"e2e-g-chilled")});
+    ISizeModuleData* modules = m_a->GetSizeModuleData(TableId_HVACPipeSizeModule);
+    modules->DeleteSizeModuleList({WithId(modules->GetSizeList(), L"e2e-sm-steel")});
+    IMaterialData* materials = m_a->GetMaterialData(TableId_HVACPipeMaterial);
+    materials->DeleteMaterialList({WithId(materials->GetMaterialList(), L"e2e-m-steel")});
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    m_a->CollectData(false, {TableId_CircuitTemplate});
+    ICircuitTemplateData* templates = m_a->GetCircuitTemplateData();
+    templates->DeleteCircuitTemplateList(templates->GetCircuitTemplateList());
+    EXPECT_TRUE(m_a->RemoveCombinedComponents(L"", kSpacingCode, {L"e2e-cp-sprinkler"}));
+
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
+    const SettingsView view = ReadSettingsView(*m_b);
+    for (const DuvoProjectSettingTableId table :
+         {TableId_HVACPipeSystemType, TableId_HVACPipeMEPMaterialSerie, TableId_HVACPipeSizeModule,
+          TableId_HVACPipeMaterial, TableId_CircuitTemplate}) {
+        EXPECT_EQ(view.count(table), 0u) << table;
+    }
+    std::vector<DuvoCombinedProduct> sprinklers;
+    DuvoComponentSqlUtil::ReadCombinedProductList(m_b.combinedProductDbPath, kSpacingCode, sprinklers);
+    EXPECT_TRUE(sprinklers.empty());
+    // A serie deleted locally leaves its connection serie in the file; the cloud's deletion takes it along.
+    ExpectInStep({"table 17, only in A: object=1|connector=3|fitting=fit-hvac-elbow|part=1|rule=1|min=50|max=65"});
 }
 
 TEST_F(CollaborationRoundTest, BothHostsEditAndAfterTheMergeBothFilesHoldTheSameSettings) {

@@ -208,8 +208,8 @@ void EndToEndTest::ShareSample() {
     EXPECT_EQ(Differences(written, "A before", ReadSettingsView(*m_a), "A after"), std::vector<std::string>{});
 }
 
-void EndToEndTest::ExpectInStep() {
-    EXPECT_EQ(Differences(ReadSettingsView(*m_a), "A", ReadSettingsView(*m_b), "B"), std::vector<std::string>{});
+void EndToEndTest::ExpectInStep(const std::vector<std::string>& knownDifferences) {
+    EXPECT_EQ(Differences(ReadSettingsView(*m_a), "A", ReadSettingsView(*m_b), "B"), knownDifferences);
     EXPECT_EQ(ChangeLogEntries(m_a), std::vector<std::string>{});
     EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
     EXPECT_EQ(Compare(m_a), CompareVersion_InStep);

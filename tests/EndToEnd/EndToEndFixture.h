@@ -71,8 +71,9 @@ protected:
     void UploadSample();
     // ... then host B downloads it, and A takes its own upload back down.
     void ShareSample();
-    // Both files hold the same settings, both logs are empty and both hosts are in step.
-    void ExpectInStep();
+    // Both files hold the same settings (but for the differences named), both logs
+    // are empty and both hosts are in step.
+    void ExpectInStep(const std::vector<std::string>& knownDifferences = {});
 
     const IProjectSettingSystemType* HeldSystemType(HostSide& side, DuvoProjectSettingTableId table,
                                                     const std::wstring& id) const;
