@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ServiceKillTest : public EndToEndTest {};
-
 bool WaitFor(const fs::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!fs::exists(file)) {
@@ -27,9 +25,29 @@ bool WaitFor(const fs::path& file) {
     return true;
 }
 
+class ServiceKillTest : public EndToEndTest {
+protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        StartService({"--patch-gate", Gate().string()});
+    }
+    fs::path Gate() const { return m_dir.File("patch-gate"); }
+    fs::path HeldMark() const { return m_dir.File("patch-gate.held"); }
+
+    // Runs the host's due step until the service holds its patch, kills the service
+    // there and answers what the step answered.
+    bool KillAtThePatch(HostSide& side, CompareVersionResult due) {
+        std::ofstream(Gate()).put('1');
+        std::future<bool> round = std::async(std::launch::async, [&] { return RunDueStep(side, due); });
+        EXPECT_TRUE(WaitFor(HeldMark())) << "the patch never reached the service";
+        Service().Kill();
+        fs::remove(Gate());
+        fs::remove(HeldMark());
+        return round.get();
+    }
+};
+
 TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundCompletes) {
-    const fs::path gate = m_dir.File("patch-gate");
-    StartService({"--patch-gate", gate.string()});
     OpenProject(m_a);
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
     const SettingsView viewOfB = ReadSettingsView(*m_b);
@@ -39,20 +57,13 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
     const std::vector<std::string> logBefore = ChangeLogEntries(m_a);
     ASSERT_FALSE(logBefore.empty());
 
-    std::ofstream(gate).put('1');
-    std::future<bool> upload =
-        std::async(std::launch::async, [this] { return RunDueStep(m_a, CompareVersion_UploadDue); });
-    ASSERT_TRUE(WaitFor(fs::path(gate.string() + ".held")));
-    Service().Kill();
-    EXPECT_FALSE(upload.get());
+    EXPECT_FALSE(KillAtThePatch(m_a, CompareVersion_UploadDue));
 
     // Nothing was taken: the log still holds every change and the settings are as they were.
     EXPECT_EQ(ChangeLogEntries(m_a), logBefore);
     EXPECT_EQ(ReadSettingsView(*m_a), viewBefore);
     EXPECT_EQ(ReadSettingsView(*m_b), viewOfB);
 
-    fs::remove(gate);
-    fs::remove(gate.string() + ".held");
     StartService();
     EXPECT_EQ(CloudVersion(), versionBefore);
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
@@ -64,27 +75,18 @@ TEST_F(ServiceKillTest, AKillWhileAPatchIsHeldLosesNothingAndTheNextRoundComplet
 }
 
 TEST_F(ServiceKillTest, AKillWhileAMergedPatchIsHeldKeepsTheMergeAndTheNextRoundUploadsWhatRemains) {
-    const fs::path gate = m_dir.File("patch-gate");
-    StartService({"--patch-gate", gate.string()});
     ShareSample();
     WriteSystemType(m_a, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 A");
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
     WriteSystemType(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 B");
     WriteSystemType(m_b, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-b-reclaimed", L"中水系统");
 
-    std::ofstream(gate).put('1');
-    std::future<bool> merge =
-        std::async(std::launch::async, [this] { return RunDueStep(m_b, CompareVersion_MergeDue); });
-    ASSERT_TRUE(WaitFor(fs::path(gate.string() + ".held")));
-    Service().Kill();
-    EXPECT_FALSE(merge.get());
+    EXPECT_FALSE(KillAtThePatch(m_b, CompareVersion_MergeDue));
 
     // The merge is in B's file, and what it did not get to upload is still in the log.
     EXPECT_EQ(SystemTypeName(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId), L"送风系统 A");
     EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{"SYS e2e-st-b-reclaimed"});
 
-    fs::remove(gate);
-    fs::remove(gate.string() + ".held");
     StartService();
     // The file keeps the version from before the failed round: the next one merges again and uploads.
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_MergeDue));
