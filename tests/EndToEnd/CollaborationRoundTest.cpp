@@ -1,5 +1,6 @@
 // Whole rounds between two hosts of one project through the local cloud service:
 // what one host writes, the service holds, and the other host reads the same.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,16 @@ TEST_F(CollaborationRoundTest, BothHostsEditAndAfterTheMergeBothFilesHoldTheSame
     // A changes the duct system type and makes a new plumbing one, and uploads first.
     WriteSystemType(m_a, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 A");
     WriteSystemType(m_a, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-a-reclaimed", L"中水系统");
+    // The same in the configuration tree: a size module's name and a new serie group.
+    m_a->GetSizeModuleData(TableId_PlumbingPipeSizeModule)
+        ->AddSizeModule(MakeSampleSizeModule(Factory(), L"e2e-sm-ppr", L"e2e-sm-ppr", L"PPR S5 A"));
+    m_a->GetMEPMaterialSerieData(TableId_PlumbingPipeMEPMaterialSerie)
+        ->AddSerieGroup(MakeSampleSerieGroup(Factory(), L"e2e-g-water", L"e2e-g-a-fire", L"消防管材"));
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_UploadDue));
+    m_b->GetSizeModuleData(TableId_PlumbingPipeSizeModule)
+        ->AddSizeModule(MakeSampleSizeModule(Factory(), L"e2e-sm-ppr", L"e2e-sm-ppr", L"PPR S5 B"));
+    m_b->GetMEPMaterialSerieData(TableId_PlumbingPipeMEPMaterialSerie)
+        ->AddSerieGroup(MakeSampleSerieGroup(Factory(), L"e2e-g-water", L"e2e-g-b-fire", L"消防管材"));
     // B changes the same system type, makes one of the same name, and changes one A left alone.
     WriteSystemType(m_b, TableId_HVACDuctSystemType, kDuctSystemTypeId, kDuctSystemTypeId, L"送风系统 B");
     WriteSystemType(m_b, TableId_PlumbingPipeSystemType, kPlumbingSystemTypeId, L"e2e-st-b-reclaimed", L"中水系统");
@@ -147,6 +157,16 @@ TEST_F(CollaborationRoundTest, BothHostsEditAndAfterTheMergeBothFilesHoldTheSame
         EXPECT_EQ(SystemTypeName(*side, TableId_PlumbingPipeSystemType, L"e2e-st-a-reclaimed"), L"中水系统");
         EXPECT_EQ(SystemTypeName(*side, TableId_PlumbingPipeSystemType, L"e2e-st-b-reclaimed"), L"中水系统(1)");
         EXPECT_EQ(SystemTypeName(*side, TableId_HVACPipeSystemType, kChilledWaterSystemTypeId), L"空调冷冻水供水 B");
+        const SettingsView view = ReadSettingsView(**side);
+        const auto holds = [&view](DuvoProjectSettingTableId table, const std::string& text) {
+            const auto lines = view.find(table);
+            return lines != view.end() &&
+                   std::any_of(lines->second.begin(), lines->second.end(),
+                               [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+        };
+        EXPECT_TRUE(holds(TableId_PlumbingPipeSizeModule, "id=e2e-sm-ppr|name=PPR S5 A|"));
+        EXPECT_TRUE(holds(TableId_PlumbingPipeMEPMaterialSerie, "group=e2e-g-a-fire|name=消防管材|"));
+        EXPECT_TRUE(holds(TableId_PlumbingPipeMEPMaterialSerie, "group=e2e-g-b-fire|name=消防管材(1)|"));
     }
     ExpectInStep();
 }

@@ -335,6 +335,20 @@ tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> MakeCircuitTemplate(IDuvoData
     return circuit;
 }
 
+// The sample of that id made under another id and name.
+template <class Samples, class Make>
+auto MakeRenamed(const Samples& samples, const std::wstring& sampleId, const std::wstring& id, const std::wstring& name,
+                 Make make) -> decltype(make(*std::begin(samples))) {
+    for (auto sample : samples) {
+        if (sample.id != sampleId) continue;
+        sample.id = id.c_str();
+        sample.name = name.c_str();
+        return make(sample);
+    }
+    ADD_FAILURE() << "no setting of the sample has that id";
+    return {};
+}
+
 }  // namespace
 
 const std::map<std::wstring, std::wstring>& SampleFittingComponents() {
@@ -421,14 +435,23 @@ void WriteImmediateSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset)
 tesk::OwnerPtr<IProjectSettingSystemType> MakeSampleSystemType(IDuvoDataSetFactory& factory,
                                                                const std::wstring& sampleId, const std::wstring& id,
                                                                const std::wstring& name) {
-    for (SystemTypeSample sample : SystemTypes()) {
-        if (sample.id != sampleId) continue;
-        sample.id = id.c_str();
-        sample.name = name.c_str();
-        return MakeSystemType(factory, sample);
-    }
-    ADD_FAILURE() << "no system type of the sample has that id";
-    return {};
+    return MakeRenamed(SystemTypes(), sampleId, id, name,
+                       [&factory](const SystemTypeSample& sample) { return MakeSystemType(factory, sample); });
+}
+
+tesk::OwnerPtr<IProjectSettingSizeModule> MakeSampleSizeModule(IDuvoDataSetFactory& factory,
+                                                               const std::wstring& sampleId, const std::wstring& id,
+                                                               const std::wstring& name) {
+    return MakeRenamed(Modules(), sampleId, id, name,
+                       [&factory](const ModuleSample& sample) { return MakeModule(factory, sample); });
+}
+
+tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> MakeSampleSerieGroup(IDuvoDataSetFactory& factory,
+                                                                          const std::wstring& sampleId,
+                                                                          const std::wstring& id,
+                                                                          const std::wstring& name) {
+    return MakeRenamed(kGroups, sampleId, id, name,
+                       [&factory](const GroupSample& sample) { return MakeGroup(factory, sample); });
 }
 
 }  // namespace duvo::test

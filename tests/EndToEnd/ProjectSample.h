@@ -10,6 +10,8 @@
 #include "IDuvoDataSetFactory.h"
 #include "IDuvoDataset.h"
 #include "IProjectSettingMEPMaterialSerie.h"
+#include "IProjectSettingMEPMaterialSerieGroup.h"
+#include "IProjectSettingSizeModule.h"
 #include "IProjectSettingSystemType.h"
 
 namespace duvo::test {
@@ -32,11 +34,18 @@ void WriteLoggedSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset);
 // The circuit template and the combined products: they go to the cloud at once.
 void WriteImmediateSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset);
 
-// The sample's system type of that id as written, under another id and name: an
-// edit when the id stays, a new system type of the same table otherwise.
+// The sample's setting of that id as written, under another id and name: an edit
+// when the id stays, a new setting of the same table otherwise.
 tesk::OwnerPtr<IProjectSettingSystemType> MakeSampleSystemType(IDuvoDataSetFactory& factory,
                                                                const std::wstring& sampleId, const std::wstring& id,
                                                                const std::wstring& name);
+tesk::OwnerPtr<IProjectSettingSizeModule> MakeSampleSizeModule(IDuvoDataSetFactory& factory,
+                                                               const std::wstring& sampleId, const std::wstring& id,
+                                                               const std::wstring& name);
+tesk::OwnerPtr<IProjectSettingMEPMaterialSerieGroup> MakeSampleSerieGroup(IDuvoDataSetFactory& factory,
+                                                                          const std::wstring& sampleId,
+                                                                          const std::wstring& id,
+                                                                          const std::wstring& name);
 
 inline constexpr wchar_t kPlumbingSystemTypeId[] = L"e2e-st-plumbing";
 inline constexpr wchar_t kDuctSystemTypeId[] = L"e2e-st-duct";
