@@ -7,7 +7,10 @@
 #include <map>
 #include <memory>
 
+#include "DataSetFilePath.h"
 #include "DuvoProjectSettingComponent.h"
+#include "MepTabulaUtil.h"
+#include "Tabula.h"
 #include "tesk/StringUtil.h"
 
 namespace fs = std::filesystem;
@@ -61,15 +64,6 @@ tesk::OwnerPtr<IProjectSettingSizeModule> CableModule(int block) {
                                        30 + 12 * k, 25 + (k % 3) * 5});
     }
     return module;
-}
-
-// A copy that keeps the original's id (Clone() gives a fresh one).
-template <class T>
-tesk::OwnerPtr<T> SameIdCopy(const T& original) {
-    tesk::OwnerPtr<T> copy = original.Clone();
-    std::wstring id = original.GetId();
-    copy->SetId(id);
-    return copy;
 }
 
 tesk::OwnerPtr<IProjectSettingConnectionSerie> ConnectionSerie(int serie) {
@@ -148,20 +142,46 @@ void AddBlock(Project& project, int block) {
 
 }  // namespace
 
+void StoreWrite(const Project& project, const fs::path& dataFile, const fs::path& logFile) {
+    const std::wstring data = Wide(dataFile);
+    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
+    // Outer sessions on both files: the writers' own sessions join them, so the
+    // list is stored in one transaction per file.
+    CTabula outer;
+    CTabula outerLog;
+    if (!MepTabulaUtil::OpenTabulaSession(data, ddt, &outer, true, true) ||
+        !MepTabulaUtil::OpenTabulaSession(Wide(logFile), ddt, &outerLog, true, true)) {
+        std::abort();
+    }
+    for (const auto& module : project.sizeModules) {
+        if (!MepTabulaUtil::WriteSizeModule(data, ddt, module.get())) std::abort();
+    }
+    for (const auto& serie : project.series) {
+        if (!MepTabulaUtil::WriteMEPMaterialSerie(data, ddt, serie.get())) std::abort();
+    }
+    for (const auto& systemType : project.systemTypes) {
+        if (!MepTabulaUtil::WriteSystemType(data, ddt, systemType.get())) std::abort();
+    }
+    if (!outerLog.closeDatabase() || !outer.closeDatabase()) std::abort();
+}
+
 IDuvoDataSetFactory& Factory() {
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     if (!factory) std::abort();
     return *factory;
 }
 
+Project MakeProject(int n) {
+    Project project;
+    const int blocks = std::max(1, n / kSettingsPerBlock);
+    for (int b = 0; b < blocks; ++b) AddBlock(project, b);
+    return project;
+}
+
 const Project& ProjectOf(int n) {
     static std::map<int, std::unique_ptr<Project>> projects;
     std::unique_ptr<Project>& project = projects[n];
-    if (!project) {
-        project = std::make_unique<Project>();
-        const int blocks = std::max(1, n / kSettingsPerBlock);
-        for (int b = 0; b < blocks; ++b) AddBlock(*project, b);
-    }
+    if (!project) project = std::make_unique<Project>(MakeProject(n));
     return *project;
 }
 

@@ -43,6 +43,8 @@ struct Project {
 
 // The project of about n settings (whole blocks), made once per n.
 const Project& ProjectOf(int n);
+// The same project, made afresh.
+Project MakeProject(int n);
 
 // What a reader of the plumbing pipe system types builds, summed up, so that two
 // readers can be checked against each other.
@@ -56,6 +58,19 @@ struct CollectedShape {
     bool operator==(const CollectedShape&) const = default;
 };
 CollectedShape ShapeOf(const std::vector<const IProjectSettingSystemType*>& systemTypes);
+
+// A copy that keeps the original's id (Clone() gives a fresh one).
+template <class T>
+tesk::OwnerPtr<T> SameIdCopy(const T& original) {
+    tesk::OwnerPtr<T> copy = original.Clone();
+    std::wstring id = original.GetId();
+    copy->SetId(id);
+    return copy;
+}
+
+// Writes the project through the record store's writers, every setting with its
+// change-status note, in one session per file.
+void StoreWrite(const Project& project, const std::filesystem::path& data, const std::filesystem::path& log);
 
 IDuvoDataSetFactory& Factory();
 std::filesystem::path WorkDir();  // removed by RemoveWorkDir at the end

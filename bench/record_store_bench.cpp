@@ -45,26 +45,7 @@ Files FilesOf(const char* kind, int n) {
 }
 
 void StoreWrite(const Project& project, const Files& files) {
-    const std::wstring data = Wide(files.data);
-    const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
-    // Outer sessions on both files: the writers' own sessions join them, so the
-    // list is stored in one transaction per file.
-    CTabula outer;
-    CTabula outerLog;
-    if (!MepTabulaUtil::OpenTabulaSession(data, ddt, &outer, true, true) ||
-        !MepTabulaUtil::OpenTabulaSession(Wide(files.log), ddt, &outerLog, true, true)) {
-        std::abort();
-    }
-    for (const auto& module : project.sizeModules) {
-        if (!MepTabulaUtil::WriteSizeModule(data, ddt, module.get())) std::abort();
-    }
-    for (const auto& serie : project.series) {
-        if (!MepTabulaUtil::WriteMEPMaterialSerie(data, ddt, serie.get())) std::abort();
-    }
-    for (const auto& systemType : project.systemTypes) {
-        if (!MepTabulaUtil::WriteSystemType(data, ddt, systemType.get())) std::abort();
-    }
-    if (!outerLog.closeDatabase() || !outer.closeDatabase()) std::abort();
+    bench::StoreWrite(project, files.data, files.log);
 }
 
 struct WriteResult {

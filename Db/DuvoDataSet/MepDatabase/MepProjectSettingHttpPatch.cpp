@@ -37,7 +37,8 @@ bool WriteTableRows(web::json::value& list, std::vector<tesk::OwnerPtr<Setting>>
         const std::string table = tesk::StringUtil::ToUtf8(group.pair.table);
         if (!CheckList(Traits::function, list, table)) return false;
         const std::size_t count = group.members.size();
-        web::json::value rows = EncodeCloudGroup(std::move(group), wrapEdited, isCreated).at("rows");
+        web::json::value encoded = EncodeCloudGroup(std::move(group), wrapEdited, isCreated);
+        web::json::value& rows = encoded.at("rows");
         if (rows.size() != count) {
             TESK_DEBUG_WARN(Traits::function, kCountMismatch, kCloudWarnAuthor, kDate);
             return false;
@@ -67,12 +68,13 @@ bool AppendConfigTreeNodes(web::json::value& list, int& index, std::vector<tesk:
     for (CloudTableGroup<Setting>& group : SplitByCloudTable(std::move(settings)).groups) {
         if (!CheckList(Traits::function, list, tree) || !CheckIndex(Traits::function, index)) return false;
         const std::size_t count = group.members.size();
-        web::json::value rows = EncodeCloudGroup(std::move(group), wrapEdited, isCreated).at("rows");
+        web::json::value encoded = EncodeCloudGroup(std::move(group), wrapEdited, isCreated);
+        web::json::value& rows = encoded.at("rows");
         if (rows.size() != count) {
             TESK_DEBUG_WARN(Traits::function, kCountMismatch, kCloudWarnAuthor, kDate);
             return false;
         }
-        for (std::size_t i = 0; i < rows.size(); ++i) SetElement(list, tree, index++, rows.at(i));
+        for (std::size_t i = 0; i < rows.size(); ++i) SetElement(list, tree, index++, std::move(rows.at(i)));
     }
     return true;
 }

@@ -48,9 +48,10 @@ bool DuvoProjectSettingHttpUtility::GetCloudData(const std::wstring& projectId, 
     web::json::value body = web::json::value::object();
     body["duvo_version"] = JsonText(GetClientProductVersion());
     request.body = body;
-    request.accept = [&data](web::http::status_code status, const web::json::value& envelope) {
+    // The change data is the largest answer there is: it is moved out, not copied.
+    request.accept = [&data](web::http::status_code status, web::json::value& envelope) {
         if (!IsCloudSuccess(status, envelope)) return false;
-        data = envelope.at("data");
+        data = std::move(envelope.at("data"));
         return !data.is_null();
     };
     return RunRequest(request);

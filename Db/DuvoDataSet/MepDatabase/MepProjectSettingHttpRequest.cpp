@@ -181,7 +181,11 @@ bool DuvoProjectSettingHttpUtility::RunRequest(const CloudRequest& request) cons
         if (request.body) httpRequest->set_body(request.body->serialize(), "application/json");
         web::http::http_response response = client->request(*httpRequest).get();
         // Read the body before the status: an answer that is not JSON is an error whatever its status.
-        const web::json::value envelope = response.extract_json().get();
+        // Parsed in place once the body is in: the task form of extract_json
+        // hands the document out as copies, which for change data is a multiple
+        // of the largest thing a download holds. The same content-type rules apply.
+        response.content_ready().get();
+        web::json::value envelope = response._get_impl()->_extract_json(false);
         if (!envelope.is_object()) {
             ReportError(request, L"应答不是JSON对象");
             return false;

@@ -47,9 +47,10 @@ bool IsCloudSuccess(web::http::status_code status, const web::json::value& envel
 // The same test on "code" alone.
 bool HasCloudSuccessCode(const web::json::value& envelope);
 
-// Judges the answer and takes what the operation needs from it; the JSON
-// library's errors thrown here count as request errors.
-using CloudAnswerRule = std::function<bool(web::http::status_code status, const web::json::value& envelope)>;
+// Judges the answer and takes what the operation needs from it (it may move
+// parts out: the answer is dropped afterwards); the JSON library's errors
+// thrown here count as request errors.
+using CloudAnswerRule = std::function<bool(web::http::status_code status, web::json::value& envelope)>;
 
 struct CloudRequest {
     std::wstring function;  // qualified operation name for debug warnings

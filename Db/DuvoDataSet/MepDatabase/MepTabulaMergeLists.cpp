@@ -2,6 +2,8 @@
 // table (or ConfigTree group) since the local version, and what the local user
 // created, edited and removed since the last upload.
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 #include "ChangeStatusLog.h"
 #include "MepProjectSettingHttpUtility.h"
@@ -89,16 +91,25 @@ bool MepTabulaUtil::GetCloudChangedIdList(const web::json::value& addObject, con
     createdIds.clear();
     editedIds.clear();
     const SettingIdList addedIds = RowIds(addObject, tableName);
-    removedIds = RowIds(delObject, tableName);
+    SettingIdList deletedIds = RowIds(delObject, tableName);
+    // An id in both objects is an edit; each "del" row pairs with one "add" row,
+    // the first one not yet paired. Positions by id keep this linear.
+    std::unordered_map<std::wstring, std::deque<std::size_t>> unpaired;
+    for (std::size_t i = 0; i < deletedIds.size(); ++i) unpaired[deletedIds[i]].push_back(i);
+    std::vector<bool> paired(deletedIds.size(), false);
     for (const std::wstring& id : addedIds) {
-        // An id in both objects is an edit; each "del" row pairs with one "add" row.
-        auto removed = std::find(removedIds.begin(), removedIds.end(), id);
-        if (removed == removedIds.end()) {
+        auto removed = unpaired.find(id);
+        if (removed == unpaired.end() || removed->second.empty()) {
             createdIds.push_back(id);
         } else {
             editedIds.push_back(id);
-            removedIds.erase(removed);
+            paired[removed->second.front()] = true;
+            removed->second.pop_front();
         }
+    }
+    removedIds.clear();
+    for (std::size_t i = 0; i < deletedIds.size(); ++i) {
+        if (!paired[i]) removedIds.push_back(std::move(deletedIds[i]));
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "MepTabulaMerge.h"
 #include "MepTabulaUtil.h"
@@ -37,17 +38,19 @@ bool ReadName(CTabula* tb, const char* classCode, const std::wstring& id, bool w
     return true;
 }
 
-// Whether a record of the class, type and discipline carries the name.
-bool NameTaken(CTabula* tb, const char* classCode, const std::wstring& name, int mepType, int discipline) {
+// How many records of the class, type and discipline carry each name, read in
+// one scan, so that finding a free numbered name costs no scan of its own.
+std::unordered_map<std::wstring, int> NamesInUse(CTabula* tb, const char* classCode, int mepType, int discipline) {
+    std::unordered_map<std::wstring, int> names;
     tb->resetFilters();
-    tb->setFilter(RecordFieldId::Name, "=", name);
     tb->setFilter(RecordFieldId::MepType, "=", static_cast<short>(mepType));
     tb->setFilter(RecordFieldId::Discipline, "=", static_cast<short>(discipline));
     for (bool more = tb->fetchFirstMember(classCode); more; more = tb->fetchNextMember()) {
         CWsz id;
-        if (tb->getObjId(id)) return true;
+        std::wstring name;
+        if (tb->getObjId(id) && tb->getWsz(RecordFieldId::Name, name, -1)) ++names[name];
     }
-    return false;
+    return names;
 }
 
 }  // namespace
@@ -93,14 +96,29 @@ bool MepTabulaUtil::FindAndRenameDuplicatedItems(const std::vector<std::wstring>
     }
 
     bool allRenamed = true;
+    std::unordered_map<std::wstring, int> inUse;
+    if (!renames.empty()) inUse = NamesInUse(tb, tpdClassId, mepType, discipline);
     for (const auto& [id, name] : renames) {
         std::wstring numbered;
         for (int n = 1;; ++n) {
             numbered = name + tesk::StringUtil::FormatWString(L"(%d)", n);
-            if (!NameTaken(tb, tpdClassId, numbered, mepType, discipline)) break;
+            const auto taken = inUse.find(numbered);
+            if (taken == inUse.end() || taken->second == 0) break;
         }
         if (!tb->fetchEqualRec(tpdClassId, id)) continue;
-        allRenamed = tb->setWsz(RecordFieldId::Name, numbered, -1) && tb->saveRec() && allRenamed;
+        // What the record carried before, as the scan counted it.
+        std::wstring before;
+        short type = 0;
+        short recordDiscipline = 0;
+        const bool counted = tb->getWsz(RecordFieldId::Name, before, -1) &&
+                             tb->getShort(RecordFieldId::MepType, type) && type == mepType &&
+                             tb->getShort(RecordFieldId::Discipline, recordDiscipline) &&
+                             recordDiscipline == discipline;
+        const bool renamed = tb->setWsz(RecordFieldId::Name, numbered, -1) && tb->saveRec();
+        allRenamed = renamed && allRenamed;
+        if (!renamed || !counted) continue;
+        --inUse[before];
+        ++inUse[numbered];
     }
     return allRenamed;
 }

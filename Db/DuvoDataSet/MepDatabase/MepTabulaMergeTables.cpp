@@ -2,7 +2,9 @@
 // the conflict rule (the cloud wins), the apply of the cloud's rows and the
 // renaming of clashing local names.
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <unordered_map>
 
 #include "MepTabulaMerge.h"
 #include "MepTabulaSyncAppliers.h"
@@ -54,22 +56,52 @@ ChangeLists GroupCloudLists(const std::wstring& groupName, const ConfigTreeIdMap
     return lists;
 }
 
-bool TakeFirst(SettingIdList& list, const std::wstring& id) {
-    auto found = std::find(list.begin(), list.end(), id);
-    if (found == list.end()) return false;
-    list.erase(found);
-    return true;
-}
+// The first occurrences of ids taken out of one list, in linear time: positions
+// by id, the taken ones left out when the list is rebuilt.
+class TakeFromList {
+public:
+    explicit TakeFromList(SettingIdList& list) : m_list(list), m_taken(list.size(), false) {
+        for (std::size_t i = 0; i < list.size(); ++i) m_positions[list[i]].push_back(i);
+    }
+    TakeFromList(const TakeFromList&) = delete;
+    TakeFromList& operator=(const TakeFromList&) = delete;
+    ~TakeFromList() {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_list.size(); ++i) {
+            if (m_taken[i]) continue;
+            // A string moved onto itself comes out empty.
+            if (kept != i) m_list[kept] = std::move(m_list[i]);
+            ++kept;
+        }
+        m_list.resize(kept);
+    }
+
+    // Takes the first occurrence of id not yet taken; false when there is none.
+    bool Take(const std::wstring& id) {
+        auto found = m_positions.find(id);
+        if (found == m_positions.end() || found->second.empty()) return false;
+        m_taken[found->second.front()] = true;
+        found->second.pop_front();
+        return true;
+    }
+
+private:
+    SettingIdList& m_list;
+    std::vector<bool> m_taken;
+    std::unordered_map<std::wstring, std::deque<std::size_t>> m_positions;
+};
 
 // Local edits and removals of objects the cloud removed or edited lose: their
 // ids leave the local lists and come back as the entries to delete. A local
 // creation has an id the cloud has not seen, so it is never a conflict.
 SettingIdList TakeConflicts(ChangeLists& lists) {
     SettingIdList conflicts;
+    TakeFromList removed(lists.localRemoved);
+    TakeFromList edited(lists.localEdited);
     for (const SettingIdList* cloud : {&lists.cloudRemoved, &lists.cloudEdited}) {
         for (const std::wstring& id : *cloud) {
-            if (TakeFirst(lists.localRemoved, id)) conflicts.push_back(id);
-            if (TakeFirst(lists.localEdited, id)) conflicts.push_back(id);
+            if (removed.Take(id)) conflicts.push_back(id);
+            if (edited.Take(id)) conflicts.push_back(id);
         }
     }
     return conflicts;

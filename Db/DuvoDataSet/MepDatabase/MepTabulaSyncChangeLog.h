@@ -28,6 +28,7 @@
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/IProgressReporter.h"
 #include "tesk/StringUtil.h"
 
 namespace duvo {
@@ -248,16 +249,17 @@ template <typename Setting>
 SettingRead ReadLoggedSetting(CTabula* settings, const std::wstring& componentDbPath, const std::wstring& id,
                               tesk::OwnerPtr<Setting>& out) {
     using Kind = LoggedKind<Setting>;
-    if (!settings->existRec(Kind::classCode, id)) return SettingRead::RecordMissing;
+    // One lookup for a record that is there; the second only tells a missing one from a failed fetch.
+    if (!settings->fetchEqualRec(Kind::classCode, id)) {
+        return settings->existRec(Kind::classCode, id) ? SettingRead::ReaderFailed : SettingRead::RecordMissing;
+    }
     IDuvoDataSetFactory* factory = IDuvoDataSetFactory::Get();
     tesk::OwnerPtr<Setting> setting = factory ? Kind::Create(*factory) : tesk::OwnerPtr<Setting>();
     if (!setting) {
         TESK_DEBUG_WARN(kUploadFunction, Kind::noObject, kUploadAuthor, kUploadDate);
         return SettingRead::NoObject;
     }
-    if (!settings->fetchEqualRec(Kind::classCode, id) || !Kind::Read(settings, componentDbPath, setting)) {
-        return SettingRead::ReaderFailed;
-    }
+    if (!Kind::Read(settings, componentDbPath, setting)) return SettingRead::ReaderFailed;
     out = std::move(setting);
     return SettingRead::Read;
 }
@@ -279,24 +281,25 @@ bool EncodeForPatch(tesk::OwnerPtr<Setting> setting, bool created, std::wstring&
     if (!Kind::AddToPatch(*DuvoProjectSettingHttpUtility::GetInstance(), list, index, L"-", std::move(one), created))
         return false;
     if (!list.is_object() || list.size() != 1) return false;
-    const auto& member = *list.as_object().begin();
+    auto& member = *list.as_object().begin();
     if (!member.second.is_array() || member.second.size() != 1) return false;
     table = tesk::StringUtil::FromUtf8(member.first);
-    row = member.second.at(0);
+    row = std::move(member.second.as_array().at(0));
     return true;
 }
 
 enum class UploadRead { Send, Skip, Fail };
 
 // Reads the setting of a created or edited entry for an upload and notes in the
-// change what the prune must find again: Send hands the setting out (the row
-// the patch carries is noted from a second read, the builders taking the
-// first); Skip leaves the entry out (a record that is gone, a setting without
+// change what the prune must find again: Send notes the row the patch carries
+// and its cloud table (pair, when given) and, when out is given, hands the
+// setting out as well (the row then comes from a second read, the caller taking
+// the first); Skip leaves the entry out (a record that is gone, a setting without
 // cloud table, no object from the factory); Fail when the reader fails on a
 // record that exists.
 template <typename Setting>
 UploadRead ReadForUpload(CTabula* settings, const std::wstring& componentDbPath, LoggedChange& change,
-                         tesk::OwnerPtr<Setting>& out) {
+                         tesk::OwnerPtr<Setting>* out, CloudTablePair* pair = nullptr) {
     const std::wstring& id = change.entry.id;
     tesk::OwnerPtr<Setting> setting;
     switch (ReadLoggedSetting(settings, componentDbPath, id, setting)) {
@@ -312,20 +315,23 @@ UploadRead ReadForUpload(CTabula* settings, const std::wstring& componentDbPath,
         case SettingRead::Read:
             break;
     }
-    if (!CloudTableOf(*setting).IsSent()) {
+    CloudTablePair table = CloudTableOf(*setting);
+    if (!table.IsSent()) {
         change.pruneWhen = PruneWhen::NoCloudTable;
         return UploadRead::Skip;
     }
     tesk::OwnerPtr<Setting> snapshot;
     const bool created = change.entry.status == LocalChangeStatus_Created;
-    if (ReadLoggedSetting(settings, componentDbPath, id, snapshot) != SettingRead::Read ||
-        !EncodeForPatch(std::move(snapshot), created, change.table, change.row)) {
+    const bool read = out ? ReadLoggedSetting(settings, componentDbPath, id, snapshot) == SettingRead::Read
+                          : (snapshot = std::move(setting), true);
+    if (!read || !EncodeForPatch(std::move(snapshot), created, change.table, change.row)) {
         TESK_DEBUG_WARN(kUploadFunction, L"行编码失败: " + DescribeEntry(change.entry), kUploadAuthor, kUploadDate);
         return UploadRead::Fail;
     }
     change.pruneWhen = PruneWhen::RowUnchanged;
     change.reachesCloud = true;
-    out = std::move(setting);
+    if (out) *out = std::move(setting);
+    if (pair) *pair = std::move(table);
     return UploadRead::Send;
 }
 
@@ -352,6 +358,41 @@ std::map<std::wstring, std::vector<std::wstring>> GroupRemovals(std::vector<Logg
 // settings in requests of their own, the log pruned after each accepted one.
 bool UploadChangeLogByTable(const std::wstring& dataPath, const std::wstring& ddtPath,
                             const std::wstring& componentDbPath);
+
+// --- the patch ----------------------------------------------------------------
+
+// The patch as the phases fill it, and what the work units are told once the
+// cloud has taken it.
+struct PatchInProgress {
+    web::json::value createList;
+    web::json::value recoveryList;
+    web::json::value editList;
+    web::json::value removeList;
+    std::map<std::wstring, std::vector<std::wstring>> removedSystemTypes;  // by table
+    std::vector<std::wstring> recoveredIds;
+
+    bool Empty() const {
+        return createList.is_null() && recoveryList.is_null() && editList.is_null() && removeList.is_null();
+    }
+};
+
+struct UploadFiles {
+    const std::wstring& projectId;
+    const std::wstring& dataPath;
+    const std::wstring& ddtPath;
+    const std::wstring& componentDbPath;
+};
+
+// Reads the log and the settings it names and fills the patch; both files are
+// closed again on return. True with no changes when the log is empty; false
+// when a file did not open or a reader or a builder failed: then nothing may be sent.
+bool BuildUploadPatch(const DuvoProjectSettingHttpUtility& client, const UploadFiles& files,
+                      const std::vector<std::wstring>& recoverIds, tesk::IProgressReporter* reporter,
+                      std::vector<LoggedChange>& changes, PatchInProgress& patch, int& localVersion);
+
+// The body of the patch request; the patch's lists move into it.
+web::json::value UploadPatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
+                                 PatchInProgress&& patch);
 
 // Marks the entries of a status no upload knows: they are forgotten, unsent.
 void MarkUnknownStatuses(std::vector<LoggedChange>& changes);

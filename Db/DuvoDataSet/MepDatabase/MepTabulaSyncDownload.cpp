@@ -305,8 +305,9 @@ bool Download::Run() {
         WriteSyncLogLine(L"change data without \"add\" or \"del\"");
         return Fail();
     }
-    plan.add = data.at("add");
-    plan.del = data.at("del");
+    // Moved, not copied: a full download's data is the largest thing held.
+    plan.add = std::move(data.at("add"));
+    plan.del = std::move(data.at("del"));
 
     if (!m_existed) {
         const std::filesystem::path folder = tesk::ToFsPath(m_dataPath).parent_path();

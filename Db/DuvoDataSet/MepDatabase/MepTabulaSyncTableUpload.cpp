@@ -49,7 +49,7 @@ bool QueueChangedKind(const TableUploadContext& context, std::vector<LoggedChang
     for (LoggedChange& change : changes) {
         if (change.entry.classCode != Kind::classCode || change.entry.status != status) continue;
         tesk::OwnerPtr<Setting> setting;
-        const UploadRead read = ReadForUpload(context.settings, context.componentDbPath, change, setting);
+        const UploadRead read = ReadForUpload(context.settings, context.componentDbPath, change, &setting);
         if (read == UploadRead::Fail) return false;
         if (read == UploadRead::Skip) {
             if (change.pruneWhen == PruneWhen::Never) noObject = true;

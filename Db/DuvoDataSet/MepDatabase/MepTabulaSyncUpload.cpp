@@ -1,4 +1,5 @@
 // The upload of the change-status log as one patch.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,28 +26,10 @@ public:
         m_value += 4.0;
         m_reporter->ReportProgress(m_value);
     }
-    void Sent() {
-        if (m_reporter) m_reporter->ReportProgress(80.0);
-    }
 
 private:
     tesk::IProgressReporter* m_reporter;
     double m_value = 0.0;
-};
-
-// The patch as the phases fill it, and what the work units are told once the
-// cloud has taken it.
-struct PatchInProgress {
-    web::json::value createList;
-    web::json::value recoveryList;
-    web::json::value editList;
-    web::json::value removeList;
-    std::map<std::wstring, std::vector<std::wstring>> removedSystemTypes;  // by table
-    std::vector<std::wstring> recoveredIds;
-
-    bool Empty() const {
-        return createList.is_null() && recoveryList.is_null() && editList.is_null() && removeList.is_null();
-    }
 };
 
 struct UploadContext {
@@ -63,36 +46,62 @@ bool IsRecovered(const std::vector<std::wstring>& recoverIds, const std::wstring
     return false;
 }
 
+// The noted rows of one kind into the list as its patch builder arranges them:
+// table by table in send order, each table's array replaced, or the
+// configuration-tree nodes appended at the running index.
+template <typename Setting>
+void WriteNotedRows(web::json::value& list, int& index, const std::vector<CloudTablePair>& order,
+                    const std::vector<std::vector<const LoggedChange*>>& byTable) {
+    for (std::size_t t = 0; t < order.size(); ++t) {
+        if (byTable[t].empty()) continue;
+        if constexpr (LoggedKind<Setting>::configTree) {
+            web::json::value& nodes = list[tesk::StringUtil::ToUtf8(CloudSettingTable::ConfigTree)];
+            for (const LoggedChange* change : byTable[t]) nodes[static_cast<std::size_t>(index++)] = change->row;
+        } else {
+            web::json::value rows = web::json::value::array(byTable[t].size());
+            for (std::size_t i = 0; i < byTable[t].size(); ++i) rows[i] = byTable[t][i]->row;
+            list[tesk::StringUtil::ToUtf8(order[t].table)] = std::move(rows);
+        }
+    }
+}
+
 // Created or edited settings of one kind into their list; re-created system
-// types go to the recovery list.
+// types go to the recovery list. Each setting is read and encoded once: the
+// row noted for the prune is the row the patch carries.
 template <typename Setting>
 bool AddChangedKind(const UploadContext& context, std::vector<LoggedChange>& changes, short status,
                     web::json::value& list, int& index, PatchInProgress& patch) {
     using Kind = LoggedKind<Setting>;
     const bool created = status == LocalChangeStatus_Created;
     const bool recovers = created && Kind::kind == CloudSettingKind::SystemType;
-    std::vector<tesk::OwnerPtr<Setting>> listed;
-    std::vector<tesk::OwnerPtr<Setting>> recovered;
+    const std::vector<CloudTablePair> order = GetCloudSendOrder(Kind::kind);
+    std::vector<std::vector<const LoggedChange*>> listed(order.size());
+    std::vector<std::vector<const LoggedChange*>> recovered(order.size());
     for (LoggedChange& change : changes) {
         if (change.entry.classCode != Kind::classCode || change.entry.status != status) continue;
-        tesk::OwnerPtr<Setting> setting;
-        const UploadRead read = ReadForUpload(context.settings, context.componentDbPath, change, setting);
+        CloudTablePair pair;
+        const UploadRead read =
+            ReadForUpload<Setting>(context.settings, context.componentDbPath, change, nullptr, &pair);
         if (read == UploadRead::Fail) return false;
         if (read == UploadRead::Skip) continue;
+        const auto table = std::find(order.begin(), order.end(), pair);
+        if (table == order.end()) {
+            TESK_DEBUG_WARN(kUploadFunction, L"云端不保存此类配置，已跳过: " + change.entry.id, kUploadAuthor,
+                            kUploadDate);
+            continue;
+        }
+        const auto t = static_cast<std::size_t>(table - order.begin());
         if (recovers && IsRecovered(context.recoverIds, change.entry.id)) {
             patch.recoveredIds.push_back(change.entry.id);
-            recovered.push_back(std::move(setting));
+            recovered[t].push_back(&change);
         } else {
-            listed.push_back(std::move(setting));
+            listed[t].push_back(&change);
         }
     }
-    if (!listed.empty() &&
-        !Kind::AddToPatch(context.client, list, index, context.projectId, std::move(listed), created)) {
-        return false;
-    }
+    WriteNotedRows<Setting>(list, index, order, listed);
     int unusedIndex = 0;
-    return recovered.empty() || Kind::AddToPatch(context.client, patch.recoveryList, unusedIndex, context.projectId,
-                                                 std::move(recovered), created);
+    WriteNotedRows<Setting>(patch.recoveryList, unusedIndex, order, recovered);
+    return true;
 }
 
 template <typename Setting>
@@ -134,10 +143,12 @@ bool BuildPatch(const UploadContext& context, std::vector<LoggedChange>& changes
     });
 }
 
-web::json::value PatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
-                           const PatchInProgress& patch) {
-    const auto orEmpty = [](const web::json::value& list) {
-        return list.is_null() ? web::json::value::object() : list;
+}  // namespace
+
+web::json::value UploadPatchBody(const DuvoProjectSettingHttpUtility& client, int localVersion,
+                                 PatchInProgress&& patch) {
+    const auto orEmpty = [](web::json::value& list) {
+        return list.is_null() ? web::json::value::object() : std::move(list);
     };
     web::json::value body = web::json::value::object();
     body["duvo_version"] = JsonText(DuvoProjectSettingHttpUtility::GetClientProductVersion());
@@ -150,6 +161,8 @@ web::json::value PatchBody(const DuvoProjectSettingHttpUtility& client, int loca
     body["removeList"] = orEmpty(patch.removeList);
     return body;
 }
+
+namespace {
 
 // The version the local changes were made on; 0 without a header.
 int ReadLocalVersion(CTabula* settings) {
@@ -168,6 +181,24 @@ void ForgetRecovered(std::vector<std::wstring>& recoverIds, const std::vector<st
     std::erase_if(recoverIds, [&sent](const std::wstring& id) { return IsRecovered(sent, id); });
 }
 
+}  // namespace
+
+bool BuildUploadPatch(const DuvoProjectSettingHttpUtility& client, const UploadFiles& files,
+                      const std::vector<std::wstring>& recoverIds, tesk::IProgressReporter* reporter,
+                      std::vector<LoggedChange>& changes, PatchInProgress& patch, int& localVersion) {
+    TabulaSession settings;
+    if (!OpenForUpload(files.dataPath, files.ddtPath, settings, changes)) return false;
+    if (changes.empty()) return true;
+    UploadProgress progress(reporter);
+    const UploadContext context{client, files.projectId, files.componentDbPath, settings.get(), recoverIds};
+    if (!BuildPatch(context, changes, progress, patch)) return false;
+    localVersion = ReadLocalVersion(settings.get());
+    settings.Close();
+    return true;
+}
+
+namespace {
+
 bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const std::wstring& dataPath,
                  const std::wstring& ddtPath, const std::wstring& componentDbPath,
                  std::vector<std::wstring>& recoverIds) {
@@ -178,18 +209,15 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     if (projectId.empty()) return true;
     if (!tesk::FileInfo(LocalChangeStatusPath(dataPath)).Exists()) return true;
 
-    TabulaSession settings;
-    std::vector<LoggedChange> changes;
-    if (!OpenForUpload(dataPath, ddtPath, settings, changes)) return false;
-    if (changes.empty()) return true;
-
     const DuvoProjectSettingHttpUtility& client = *DuvoProjectSettingHttpUtility::GetInstance();
-    UploadProgress progress(reporter);
+    std::vector<LoggedChange> changes;
     PatchInProgress patch;
-    const UploadContext context{client, projectId, componentDbPath, settings.get(), recoverIds};
-    if (!BuildPatch(context, changes, progress, patch)) return false;
-    const int localVersion = ReadLocalVersion(settings.get());
-    settings.Close();
+    int localVersion = 0;
+    if (!BuildUploadPatch(client, {projectId, dataPath, ddtPath, componentDbPath}, recoverIds, reporter, changes, patch,
+                          localVersion)) {
+        return false;
+    }
+    if (changes.empty()) return true;
 
     const std::vector<const LoggedChange*> all = AllOf(changes);
     // Only settings the cloud never holds: they leave the log unsent.
@@ -199,8 +227,9 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     }
 
     int newVersion = 0;
-    const bool accepted = client.SendPatchDataEvent(projectId, PatchBody(client, localVersion, patch), newVersion);
-    progress.Sent();
+    const bool accepted =
+        client.SendPatchDataEvent(projectId, UploadPatchBody(client, localVersion, std::move(patch)), newVersion);
+    if (reporter) reporter->ReportProgress(80.0);
     if (!accepted) return false;
 
     for (const auto& [table, ids] : patch.removedSystemTypes)
