@@ -19,6 +19,7 @@
 #include "ISystemTypeData.h"
 #include "ProjectSample.h"
 #include "SettingsView.h"
+#include "tesk/StringUtil.h"
 
 namespace duvo::test {
 namespace {
@@ -37,6 +38,11 @@ protected:
     void SetUp() override {
         EndToEndTest::SetUp();
         StartService();
+    }
+    void TearDown() override {
+        // Every round here goes through: none may tell the user of a failure.
+        for (const tesk::Notification& notification : m_recorders.Notifications())
+            EXPECT_NE(notification.type, 2) << tesk::StringUtil::ToUtf8(notification.text);
     }
 };
 
