@@ -23,6 +23,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "TabulaKillPoints.h"
 #include "TabulaSession.h"
 
 namespace {
@@ -276,7 +277,10 @@ bool CTabula::closeDatabase() {
         if (c->aborted) {
             c->run(S_ROLLBACK);
         } else {
+            const bool wrote = c->wrote;
+            if (wrote) passCommitPoint();
             const int rc = c->run(S_COMMIT);
+            if (wrote && rc == SQLITE_OK) passCommitPoint();
             if (rc != SQLITE_OK) {
                 // Nothing of the session is stored then.
                 if (error == TB_OK) error = mapSqlite(rc) == TB_OK ? TB_ERR_INTERNAL : mapSqlite(rc);

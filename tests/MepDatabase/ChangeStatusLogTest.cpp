@@ -186,6 +186,19 @@ TEST_F(ChangeStatusLogTest, FailuresAreReported) {
     EXPECT_FALSE(MepTabulaUtil::WriteLocalChangeStatus(m_data, L"", "SYS", L"s1", 1, 1, 2));
 }
 
+// A first note killed before its commit leaves an empty log file (and its
+// journal); the next note lays the log out in it instead of failing, and so
+// does every note after it.
+TEST_F(ChangeStatusLogTest, AnEmptyLogLeftByAKilledFirstNoteTakesTheNextNotes) {
+    std::ofstream(m_dir.File("settings_Status.db"), std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(std::filesystem::exists(m_dir.File("settings_Status.db")));
+    EXPECT_TRUE(MepTabulaUtil::WriteLocalChangeStatus(m_data, m_ddt, "SYS", L"s1", 2, 1, 2));
+    EXPECT_EQ(Entry(), (LogEntry{2, 1, 2}));
+    bool changes = false;
+    MepTabulaUtil::GetLocalVersion(m_data, m_ddt, changes);
+    EXPECT_TRUE(changes);
+}
+
 // A note that fails half way leaves the log as it was: no record without its
 // status (which would count as a local change) and no status without its type.
 TEST_F(ChangeStatusLogTest, AFailedNoteChangesNothingInTheLog) {

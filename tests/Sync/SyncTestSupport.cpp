@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "DataSetFilePath.h"
+#include "DeclaredFields.h"
 #include "IDuvoProjectSettingComponent.h"
 #include "IProjectSettingConnectionSerie.h"
 #include "MepProjectSettingHttpEncoders.h"
@@ -16,32 +17,6 @@
 
 namespace duvo::test {
 namespace {
-
-using Fields = std::vector<std::pair<short, std::string>>;
-
-// The declared fields of one class in the definition file.
-Fields DeclaredFields(const std::wstring& ddtPath, const std::string& classCode) {
-    Fields fields;
-    std::ifstream in(tesk::StringUtil::ToUtf8(ddtPath));
-    std::string line;
-    bool inClass = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "class") {
-            std::string code;
-            words >> code;
-            inClass = code == classCode;
-        } else if (word == "field" && inClass) {
-            short id = 0;
-            std::string type;
-            words >> id >> type;
-            fields.emplace_back(id, type);
-        }
-    }
-    return fields;
-}
 
 std::string Hex(const void* bytes, std::size_t length) {
     std::string text;
@@ -139,8 +114,8 @@ RecordSnapshot SyncTest::Snapshot(const std::wstring& path, const char* classCod
     CTabula tb;
     if (!MepTabulaUtil::OpenTabulaSession(path, m_ddtPath, &tb, false, false)) return snapshot;
     if (tb.fetchEqualRec(classCode, id)) {
-        for (const auto& [field, type] : DeclaredFields(m_ddtPath, classCode)) {
-            if (tb.hasField(field)) snapshot[field] = FieldText(tb, field, type);
+        for (const DeclaredField& field : DeclaredFields(m_ddtPath, classCode)) {
+            if (tb.hasField(field.id)) snapshot[field.id] = FieldText(tb, field.id, field.type);
         }
     }
     tb.closeDatabase();

@@ -39,7 +39,7 @@ std::vector<std::string> ChildEnvironmentLines(const ChildEnvironment& environme
 }  // namespace
 
 ChildRun RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  const ChildEnvironment& environment) {
+                  const ChildEnvironment& environment, const std::function<void(pid_t)>& started) {
     // Files, not pipes, take the output, so a chatty child never blocks on a full pipe.
     TempDir outputs;
     const std::string outFile = outputs.File("out").string();
@@ -69,6 +69,7 @@ ChildRun RunChild(const std::filesystem::path& program, const std::vector<std::s
         run.err = std::string("cannot start ") + argvText[0] + ": " + std::strerror(spawned);
         return run;
     }
+    if (started) started(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,7 +1,10 @@
 #pragma once
 // Runs a program as a child process, the way a person or a script runs it, and
 // collects its exit code and both output streams.
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,8 +22,9 @@ struct ChildEnvironment {
     std::vector<std::string> unset;          // removed from the test's environment
 };
 
+// started, when given, learns the child's process id as soon as it runs.
 ChildRun RunChild(const std::filesystem::path& program, const std::vector<std::string>& args,
-                  const ChildEnvironment& environment = {});
+                  const ChildEnvironment& environment = {}, const std::function<void(pid_t)>& started = {});
 
 // The sample host of this build.
 std::filesystem::path BuiltSampleHost();

@@ -104,6 +104,12 @@ ScriptedResponse ScriptedResponse::Delayed(std::chrono::milliseconds wait) const
     return response;
 }
 
+ScriptedResponse ScriptedResponse::CutAfter(std::size_t bodyBytes) const {
+    ScriptedResponse response = *this;
+    response.cutAfter = bodyBytes;
+    return response;
+}
+
 LoopbackHttpServer::LoopbackHttpServer() {
     m_listenSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listenSocket < 0) {
@@ -185,7 +191,18 @@ void LoopbackHttpServer::Pause(std::chrono::milliseconds wait) {
     m_changed.wait_for(lock, wait, [this] { return Stopping(); });
 }
 
+void LoopbackHttpServer::Handle(std::function<ScriptedResponse(const RecordedRequest&)> handler) {
+    std::lock_guard lock(m_mutex);
+    m_handler = std::move(handler);
+}
+
 ScriptedResponse LoopbackHttpServer::NextResponse(const RecordedRequest& request) {
+    std::function<ScriptedResponse(const RecordedRequest&)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_handler;
+    }
+    if (handler) return handler(request);
     std::lock_guard lock(m_mutex);
     if (auto found = m_byPath.find(request.Path()); found != m_byPath.end()) return found->second;
     if (!m_queue.empty()) {
@@ -286,7 +303,7 @@ void LoopbackHttpServer::Serve(int socket) {
     if (!response.contentType.empty()) answer += "Content-Type: " + response.contentType + "\r\n";
     answer += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
     answer += "Connection: close\r\n\r\n";
-    answer += response.body;
+    answer += response.cutAfter ? response.body.substr(0, *response.cutAfter) : response.body;
 
     std::size_t sent = 0;
     const auto sendDeadline = std::chrono::steady_clock::now() + kIdleLimit;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,11 +36,15 @@ struct ScriptedResponse {
     std::string body;
     std::chrono::milliseconds delay{0};  // wait this long before answering
     bool dropConnection = false;         // close without answering
+    // Close after this many bytes of the body, its full length announced: an
+    // answer dropped half way.
+    std::optional<std::size_t> cutAfter;
 
     static ScriptedResponse Json(std::string body, int status = 200);
     static ScriptedResponse Text(std::string contentType, std::string body, int status = 200);
     static ScriptedResponse Dropped();
     ScriptedResponse Delayed(std::chrono::milliseconds wait) const;
+    ScriptedResponse CutAfter(std::size_t bodyBytes) const;
 };
 
 class LoopbackHttpServer {
@@ -59,6 +64,10 @@ public:
     // The answer to every request whose path equals `path` (percent-encoded, no query);
     // wins over the queue. Without either, a request gets 404.
     void AnswerPath(const std::string& path, ScriptedResponse response);
+
+    // Answers every request through the handler (run on the serving thread);
+    // wins over paths and queue. An empty handler removes it.
+    void Handle(std::function<ScriptedResponse(const RecordedRequest&)> handler);
 
     std::vector<RecordedRequest> Requests() const;
     std::size_t RequestCount() const;
@@ -83,6 +92,7 @@ private:
     std::vector<RecordedRequest> m_requests;
     std::deque<ScriptedResponse> m_queue;
     std::map<std::string, ScriptedResponse> m_byPath;
+    std::function<ScriptedResponse(const RecordedRequest&)> m_handler;
     std::vector<std::thread> m_workers;
 
     std::thread m_acceptor;

@@ -65,9 +65,12 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
     TabulaSession tb = OpenTabulaSession(logPath, ddtPath, true, false, &noConnection);
     bool logExisted = true;
     if (!tb && !noConnection) {
-        logExisted = tesk::FileInfo(logPath).Exists();
-        // There, but it cannot be opened or locked: the note fails as before.
-        if (logExisted) return false;
+        const tesk::FileInfo log(logPath);
+        logExisted = log.Exists();
+        // There, but it cannot be opened or locked: the note fails as before. An
+        // empty file is a log whose first note was cut off before its commit:
+        // create lays the log out in it, or every later note would fail.
+        if (logExisted && log.Size() > 0) return false;
         tb = OpenTabulaSession(logPath, ddtPath, true, true, &noConnection);
     }
     if (noConnection) {

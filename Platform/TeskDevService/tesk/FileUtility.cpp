@@ -13,6 +13,10 @@ std::filesystem::path ToFsPath(const std::wstring& path) {
 FileInfo::FileInfo(const std::wstring& path) {
     std::error_code ec;
     m_exists = !path.empty() && std::filesystem::exists(ToFsPath(path), ec);
+    if (m_exists && std::filesystem::is_regular_file(ToFsPath(path), ec)) {
+        const std::uintmax_t size = std::filesystem::file_size(ToFsPath(path), ec);
+        m_size = ec ? 0 : size;
+    }
 }
 
 bool FileSystem::CreateDirectories(const std::wstring& path) {

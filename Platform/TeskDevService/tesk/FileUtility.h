@@ -1,5 +1,6 @@
 #pragma once
 // File and folder utilities on wide paths (UTF-8 on disk).
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@ class FileInfo {
 public:
     explicit FileInfo(const std::wstring& path);
     bool Exists() const { return m_exists; }
+    // Bytes of a regular file; 0 for anything else.
+    std::uintmax_t Size() const { return m_size; }
 
 private:
     bool m_exists = false;
+    std::uintmax_t m_size = 0;
 };
 
 class FileSystem {
