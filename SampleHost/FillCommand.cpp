@@ -322,7 +322,8 @@ MEPSystemClassification ClassificationNamed(IDuvoDataset& dataset, MEPDiscipline
     return MEPSystemClassification_SystemTypeDefault;
 }
 
-// The table ids of every kind the fill writes, so each container learns the file.
+}  // namespace
+
 std::vector<DuvoProjectSettingTableId> SettingTableIds() {
     std::vector<DuvoProjectSettingTableId> ids;
     for (std::int32_t raw = 0; raw < TableId_Count; ++raw) {
@@ -330,8 +331,6 @@ std::vector<DuvoProjectSettingTableId> SettingTableIds() {
     }
     return ids;
 }
-
-}  // namespace
 
 int FillSettings(IDuvoDataSetFactory& factory, IDuvoDataset& dataset, const std::wstring& dataPath) {
     // Collecting binds every container to the (still missing) settings file.
