@@ -20,6 +20,7 @@
 #include "Tabula.h"
 #include "TabulaConnection.h"
 #include "TabulaInternal.h"
+#include "TabulaKillPoints.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ bool CTabula::copyRecordFile(const std::wstring& recordPath, const std::wstring&
         rc = sqlite3_open_v2(narrow(copyPath).c_str(), &copy.db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         error = rc == SQLITE_OK ? backup(original, copy) : errorOf(rc);
+        tabkit::passCommitPoint();
     }
     original.exec("COMMIT");
     if (error != TB_OK) removeFileAndJournal(copyPath);
@@ -150,9 +152,11 @@ bool CTabula::replaceWithCopies(const std::vector<RecordFileCopy>& copies, int& 
         rc = sqlite3_open_v2(":memory:", &step.before.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         error = rc == SQLITE_OK ? backup(step.original, step.before) : errorOf(rc);
         if (error != TB_OK) return false;
+        tabkit::passCommitPoint();
     }
     for (std::unique_ptr<Replacement>& step : steps) {
         error = backup(step->copy, step->original);
+        tabkit::passCommitPoint();
         if (error == TB_OK) {
             step->replaced = true;
             continue;

@@ -59,6 +59,13 @@ int DoneCount(const std::string& out) {
     return done;
 }
 
+// The kill points a run with TABKIT_KILL_AT_COMMIT=0 passed, -1 when it did not say.
+long long CountedPoints(const ChildRun& counted) {
+    const std::string marker = "tabkit commit points: ";
+    const std::size_t at = counted.err.rfind(marker);
+    return at == std::string::npos ? -1 : std::stoll(counted.err.substr(at + marker.size()));
+}
+
 struct FileState {
     RecordDump settings;
     RecordDump log;
@@ -158,11 +165,8 @@ TEST_F(LocalEditKills, EveryCommitOfEveryKindOfEdit) {
     // How many kill points an undisturbed run passes.
     const ChildRun counted = Edits(Fresh("counted.zset"), seed, 0, kEdits, "0");
     ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
-    const std::string marker = "tabkit commit points: ";
-    const std::size_t at = counted.err.rfind(marker);
-    ASSERT_NE(at, std::string::npos) << counted.err;
-    const long long points = std::stoll(counted.err.substr(at + marker.size()));
-    ASSERT_GT(points, kEdits) << "the edits write and note what they change";
+    const long long points = CountedPoints(counted);
+    ASSERT_GT(points, kEdits) << "the edits write and note what they change\n" << counted.err;
     const FileState undisturbed = After(seed, kEdits);
 
     while (run.Next(3)) {
@@ -312,6 +316,27 @@ protected:
         return std::to_string(1 + choice - static_cast<std::size_t>(2 * requests));
     }
 
+    // Every note the log lost since `before` is a change the cloud holds.
+    void ExpectEveryNoteKeptOrSent(const FileState& before, const FileState& left, const std::string& project) const {
+        const std::map<std::string, std::string> held = Held(project);
+        for (const auto& [record, fields] : before.log) {
+            if (left.log.count(record)) continue;
+            bool inCloud = false;
+            for (const auto& [key, row] : held) inCloud = inCloud || key.ends_with("/" + record.second);
+            const bool removed = !before.settings.count(record);
+            EXPECT_NE(inCloud, removed) << record.first << "/" << record.second << " left the log unsent";
+        }
+    }
+
+    void ExpectHeldAsUndisturbed(const std::string& project, const std::map<std::string, std::string>& calmHeld) const {
+        const std::map<std::string, std::string> endHeld = Held(project);
+        EXPECT_EQ(endHeld.size(), calmHeld.size());
+        for (const auto& [key, row] : calmHeld) {
+            const auto found = endHeld.find(key);
+            EXPECT_TRUE(found != endHeld.end() && found->second == row) << key << " differs from an undisturbed run";
+        }
+    }
+
     std::optional<CloudServiceProcess> m_service;
     std::optional<ServiceProxy> m_proxy;
     std::atomic<pid_t> m_child{0};
@@ -353,25 +378,13 @@ TEST_F(CloudOperationKills, Upload) {
         const FileState left = StateOf(work);
         EXPECT_EQ(ChangedRecords(before.settings, left.settings), "") << "the upload changed settings";
         EXPECT_EQ(MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes), version);
-        const std::map<std::string, std::string> held = Held(project);
-        for (const auto& [record, fields] : before.log) {
-            if (left.log.count(record)) continue;
-            bool inCloud = false;
-            for (const auto& [key, row] : held) inCloud = inCloud || key.ends_with("/" + record.second);
-            const bool removed = !before.settings.count(record);
-            EXPECT_NE(inCloud, removed) << record.first << "/" << record.second << " left the log unsent";
-        }
+        ExpectEveryNoteKeptOrSent(before, left, project);
 
         const ChildRun again = Run("upload", work, project);
         ASSERT_EQ(again.exitCode, 0) << killed.out << killed.err << again.out << again.err;
         const FileState ended = StateOf(work);
         EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
-        const std::map<std::string, std::string> endHeld = Held(project);
-        EXPECT_EQ(endHeld.size(), calmHeld.size());
-        for (const auto& [key, row] : calmHeld) {
-            const auto found = endHeld.find(key);
-            EXPECT_TRUE(found != endHeld.end() && found->second == row) << key << " differs from an undisturbed upload";
-        }
+        ExpectHeldAsUndisturbed(project, calmHeld);
     }
 }
 
@@ -391,11 +404,8 @@ TEST_F(CloudOperationKills, Download) {
     const int requests = m_lastRequests;
     const FileState downloaded = StateOf(calm);
     ASSERT_NE(ChangedRecords(before.settings, downloaded.settings), "") << "the download brought nothing";
-    const std::string marker = "tabkit commit points: ";
-    const std::size_t at = counted.err.rfind(marker);
-    ASSERT_NE(at, std::string::npos) << counted.err;
-    const int points = std::stoi(counted.err.substr(at + marker.size()));
-    ASSERT_GT(points, 0);
+    const int points = static_cast<int>(CountedPoints(counted));
+    ASSERT_GT(points, 0) << counted.err;
     ASSERT_GT(requests, 0);
 
     while (run.Next(4)) {
@@ -476,6 +486,65 @@ TEST_F(CloudOperationKills, EditingWhileDownloading) {
         }
         EXPECT_EQ(ChangedRecords(expected.settings, ended.settings), "") << "settings file";
         EXPECT_EQ(ChangedRecords(expected.log, ended.log), "") << "change-status log";
+    }
+}
+
+// The merge killed at a commit, at a step of its copy or copy-back, or around
+// any of its requests: both files open, every local edit is in the file's log
+// or in the cloud, and the next merge ends where an undisturbed one ends, in
+// the file and in the cloud.
+TEST_F(CloudOperationKills, Merge) {
+    FuzzRun run("kill-merge", 4.0);
+    const std::uint64_t seed = run.Seed();
+    // A project the source dataset uploaded to since the local file's version;
+    // the local file holds edits of its own on top.
+    int first = 0;
+    const auto prepare = [&](const std::string& project, const std::string& name) {
+        NewProject(project);
+        first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+        EXPECT_GE(first, 1);
+        EXPECT_EQ(Run("upload", Edited("source.zset", seed), project).exitCode, 0);
+        const fs::path path = Fresh(name);
+        EXPECT_TRUE(MepTabulaUtil::SetLocalVersion(path.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        EXPECT_EQ(Edits(path, seed + 1, 0, kEdits, "", "local-").exitCode, 0);
+        return path;
+    };
+    const std::string reference = "merge-ref";
+    const fs::path calm = prepare(reference, "calm.zset");
+    const ChildRun counted = Run("merge", calm, reference, "0");
+    ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
+    const int requests = m_lastRequests;
+    // The merge stores the version it merged, below the one its upload made, so the
+    // next round downloads the upload back: the state to compare is after that.
+    // A file already at the cloud's version answers false to it.
+    Run("download", calm, reference);
+    const FileState merged = StateOf(calm);
+    EXPECT_TRUE(merged.log.empty()) << ChangedRecords({}, merged.log);
+    const std::map<std::string, std::string> calmHeld = Held(reference);
+    const int points = static_cast<int>(CountedPoints(counted));
+    ASSERT_GT(points, 0) << counted.err;
+    ASSERT_GT(requests, 0);
+
+    while (run.Next(3)) {
+        SCOPED_TRACE(run.Where());
+        const std::string project = "merge-" + std::to_string(run.Round());
+        const fs::path work = prepare(project, "work.zset");
+        const FileState before = StateOf(work);
+        const std::string killAt = ChooseKill(run, requests, points);
+        SCOPED_TRACE("commit point " + killAt);
+        const ChildRun killed = Run("merge", work, project, killAt);
+        EXPECT_EQ(killed.exitCode, -1) << "the merge was not killed: " << killed.out;
+
+        const FileState left = StateOf(work);
+        ExpectEveryNoteKeptOrSent(before, left, project);
+
+        const ChildRun again = Run("merge", work, project);
+        ASSERT_EQ(again.exitCode, 0) << killed.out << killed.err << again.out << again.err;
+        Run("download", work, project);
+        const FileState ended = StateOf(work);
+        EXPECT_EQ(ChangedRecords(merged.settings, ended.settings), "") << "settings file after the repeated merge";
+        EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
+        ExpectHeldAsUndisturbed(project, calmHeld);
     }
 }
 

@@ -10,6 +10,9 @@
 //     signed-in user of project PROJECT.
 //   SettingsKillHelper download SETTINGS SERVER PROJECT
 //     the download of the project's changes into the settings file.
+//   SettingsKillHelper merge SETTINGS SERVER PROJECT
+//     as the host runs it: the versions compared, then the merge of the cloud's
+//     changes with the local ones and their upload.
 //
 // Exit status: 0 done, 1 an operation answered false, 2 a bad command line.
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include "DuvoUserSessionUtils.h"
 #include "DuvoVersionUtils.h"
 #include "IDuvoDataSetFactory.h"
+#include "IDuvoDataset.h"
 #include "IProjectSettingMEPMaterialSerie.h"
 #include "IProjectSettingMEPMaterialSerieGroup.h"
 #include "IProjectSettingMaterial.h"
@@ -32,6 +36,7 @@
 #include "IProjectSettingSystemType.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
+#include "tesk/IProgressReporter.h"
 #include "tesk/StringUtil.h"
 
 namespace {
@@ -132,6 +137,11 @@ private:
             module->AddDuctSize({100.0f + static_cast<float>(i), 0.5f});
         } else {
             module->AddPipeSize({20.0f, 25.0f + static_cast<float>(i), 20.0f, 2.5f});
+            // The cloud knows a pipe module from a material by the module's material
+            // (its parent there); one of its own, since the writer stores it unnoted.
+            auto material = f.CreateMaterial();
+            Frame(*material, L"modulematerial", which, L"material of " + name, i);
+            module->SetMaterial(std::move(material));
         }
         return module;
     }
@@ -179,10 +189,27 @@ private:
     std::uint64_t m_seed;
 };
 
+class SilentProgress : public tesk::IProgressReporter {
+public:
+    void ReportProgress(double) override {}
+};
+
+bool Merge(const std::wstring& dataPath, const std::wstring& projectId) {
+    tesk::OwnerPtr<IDuvoDataset> dataset =
+        IDuvoDataSetFactory::Get()->CreateDataset(dataPath, L"", L"", dataPath + L".files");
+    if (!dataset) return false;
+    bool changes = false;
+    int localVersion = MepTabulaUtil::GetLocalVersion(dataPath, DataSetFilePath::DUVODDTFilePath, changes);
+    int cloudVersion = MepTabulaUtil::GetCloudVersion(projectId);
+    if (cloudVersion < 1) return false;
+    SilentProgress progress;
+    return dataset->MergeDataAndSendModifiedData(projectId, &progress, cloudVersion, localVersion);
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n"
-                 "       SettingsKillHelper upload|download SETTINGS SERVER PROJECT\n");
+                 "       SettingsKillHelper upload|download|merge SETTINGS SERVER PROJECT\n");
     return 2;
 }
 
@@ -195,15 +222,21 @@ int CloudOperation(const std::string& operation, const std::wstring& dataPath, c
     CollaborationProjectSettingForPS::Configure({server, 10, projectId, L"ds-1"});
     const std::wstring ddt = DataSetFilePath::DUVODDTFilePath;
     const std::wstring folder = dataPath + L".files";
-    const bool done = operation == "upload"
-                          ? MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, dataPath, ddt, L"")
-                          : MepTabulaUtil::SyncDataFromCloud(false, nullptr, dataPath, ddt, L"", folder, nullptr);
+    bool done = false;
+    if (operation == "upload") {
+        done = MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, dataPath, ddt, L"");
+    } else if (operation == "merge") {
+        done = Merge(dataPath, projectId);
+    } else {
+        done = MepTabulaUtil::SyncDataFromCloud(false, nullptr, dataPath, ddt, L"", folder, nullptr);
+    }
     std::printf("%s %s\n", operation.c_str(), done ? "done" : "failed");
     return done ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
-    if (argc == 5 && (std::string(argv[1]) == "upload" || std::string(argv[1]) == "download")) {
+    const std::string operation = argc > 1 ? argv[1] : "";
+    if (argc == 5 && (operation == "upload" || operation == "download" || operation == "merge")) {
         return CloudOperation(argv[1], tesk::StringUtil::FromUtf8(argv[2]), tesk::StringUtil::FromUtf8(argv[3]),
                               tesk::StringUtil::FromUtf8(argv[4]));
     }
