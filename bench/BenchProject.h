@@ -1,7 +1,7 @@
 #pragma once
 // The settings of a project of N settings, shaped like a real one: blocks of ten,
 // each a pipe size module (with its material and 20 sizes), a cable size module
-// (12 cable specifications), five plumbing pipe series (each with the pipe module,
+// (12 cable-spec entries), five plumbing pipe series (each with the pipe module,
 // a connection serie of six fittings and the block's serie group) and three system
 // types (two plumbing pipe systems of three series each, one electrical system
 // with the cable module as its cable-spec type).
