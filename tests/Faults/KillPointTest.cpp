@@ -166,7 +166,8 @@ TEST_F(LocalEditKills, EveryCommitOfEveryKindOfEdit) {
     const ChildRun counted = Edits(Fresh("counted.zset"), seed, 0, kEdits, "0");
     ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
     const long long points = CountedPoints(counted);
-    ASSERT_GT(points, kEdits) << "the edits write and note what they change\n" << counted.err;
+    // Some seeds draw edits that find nothing to change, so only "some" is certain.
+    ASSERT_GT(points, 0) << "the edits write and note what they change\n" << counted.err;
     const FileState undisturbed = After(seed, kEdits);
 
     while (run.Next(3)) {
