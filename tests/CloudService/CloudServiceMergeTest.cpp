@@ -100,15 +100,16 @@ TEST_F(CloudServiceMergeTest, TheDatasetMergesUploadsAndStoresTheVersionItMerged
     EXPECT_EQ(localVersion, merged);
     EXPECT_EQ(LogStatus(L"st-n"), std::nullopt);
 
-    // The cloud took the renamed creation, and the next round downloads it back.
+    // The cloud took the renamed creation; nothing else came in between, so the
+    // file holds the version the upload made and its own patch never comes back.
     EXPECT_EQ(CloudVersion(), merged + 1);
     const web::json::value changes = ChangeDataSince(merged);
     EXPECT_EQ(test::IdsOf(changes, "add", "PipeSystemType"), (std::vector<std::string>{"st-n"}));
     EXPECT_EQ(changes.at("add").at("PipeSystemType").at(0).at("systemType").as_string(), "Shared(1)");
     std::wstring projectId;
     std::wstring lastUpdate;
-    EXPECT_EQ(dataset->CompareCloudVersion(projectId, cloudVersion, localVersion, lastUpdate),
-              CompareVersion_DownloadDue);
+    EXPECT_EQ(dataset->CompareCloudVersion(projectId, cloudVersion, localVersion, lastUpdate), CompareVersion_InStep);
+    EXPECT_EQ(localVersion, merged + 1);
 }
 
 }  // namespace

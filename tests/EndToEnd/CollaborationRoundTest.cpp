@@ -91,7 +91,6 @@ TEST_F(CollaborationRoundTest, ASystemTypeDeletedInTheCloudWhileTheOtherModelUse
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_UploadDue));
     EXPECT_EQ(HeldIds()["HVACPipeSystemType"], std::vector<std::string>{"e2e-st-chilled"});
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
-    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
     EXPECT_NE(HeldSystemType(m_a, TableId_HVACPipeSystemType, id), nullptr);
     ExpectInStep();
 }
@@ -153,8 +152,8 @@ TEST_F(CollaborationRoundTest, BothHostsEditAndAfterTheMergeBothFilesHoldTheSame
     ASSERT_TRUE(RunDueStep(m_b, CompareVersion_MergeDue));
     EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{});
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
-    // B's file holds the version it merged: its own patch comes back down.
-    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
+    // Nothing came in between B's merge and its upload: B holds the version its patch made.
+    EXPECT_EQ(Compare(m_b), CompareVersion_InStep);
 
     for (HostSide* side : {&m_a, &m_b}) {
         SCOPED_TRACE("host " + side->name);

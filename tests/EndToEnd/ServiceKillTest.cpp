@@ -88,10 +88,9 @@ TEST_F(ServiceKillTest, AKillWhileAMergedPatchIsHeldKeepsTheMergeAndTheNextRound
     EXPECT_EQ(ChangeLogEntries(m_b), std::vector<std::string>{"SYS e2e-st-b-reclaimed"});
 
     StartService();
-    // The file keeps the version from before the failed round: the next one merges again and uploads.
-    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_MergeDue));
+    // The file holds the version it merged, stored before the patch: the next round uploads what remains.
+    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_UploadDue));
     ASSERT_TRUE(RunDueStep(m_a, CompareVersion_DownloadDue));
-    ASSERT_TRUE(RunDueStep(m_b, CompareVersion_DownloadDue));
     EXPECT_EQ(SystemTypeName(m_a, TableId_PlumbingPipeSystemType, L"e2e-st-b-reclaimed"), L"中水系统");
     ExpectInStep();
 }

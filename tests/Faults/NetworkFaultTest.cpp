@@ -25,6 +25,7 @@
 #include "DuvoVersionUtils.h"
 #include "IDuvoDataSetFactory.h"
 #include "IDuvoDataset.h"
+#include "IDuvoProjectSettingCircuitTemplate.h"
 #include "MepProjectSettingHttpUtility.h"
 #include "MepTabulaUtil.h"
 #include "tesk/IProgressReporter.h"
@@ -120,7 +121,7 @@ struct Operation {
     int patchRequest;
     std::function<bool(const fs::path& settings)> run;
     // The request the operation goes on without when it fails (the download's
-    // work-unit data), -1 for none.
+    // work-unit data, the upload's look at its own patch), -1 for none.
     int optionalRequest = -1;
     // The last request before the operation commits its work locally (the merge's
     // copy-back); a fault at a later one leaves that work in place, with the log
@@ -130,11 +131,14 @@ struct Operation {
 
 std::vector<Operation> Operations() {
     return {
+        // The upload's second request looks whether the cloud holds nothing but its
+        // patch since its version: without an answer the version just stays.
         {"upload", 1,
          [](const fs::path& settings) {
              return MepTabulaUtil::Get().SendModifiedDataToCloud(false, nullptr, settings.wstring(),
                                                                  DataSetFilePath::DUVODDTFilePath, L"");
-         }},
+         },
+         2},
         {"download", 0,
          [](const fs::path& settings) {
              return MepTabulaUtil::SyncDataFromCloud(false, nullptr, settings.wstring(),
@@ -163,14 +167,17 @@ std::vector<Operation> Operations() {
 TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunCompletes) {
     ServiceProxy proxy(m_service->BaseUrl());
     int round = 0;
-    // A project per run, holding what the filled file uploaded, so that a download brings it all.
+    // A project per run, holding what the filled file uploaded, so that a download brings it all;
+    // for the upload only the template, or the cloud would hold the patch already.
     int firstVersion = 0;
-    const auto newProject = [&] {
+    const auto newProject = [&](const Operation& operation) {
         const std::wstring project = L"proj-net-" + std::to_wstring(++round);
         Point(m_service->WideBaseUrl(), project);
         EXPECT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
         firstVersion = MepTabulaUtil::GetCloudVersion(project);
-        EXPECT_TRUE(Operations()[0].run(Fresh("source.zset")));
+        if (std::string(operation.name) != "upload") {
+            EXPECT_TRUE(Operations()[0].run(Fresh("source.zset")));
+        }
         return project;
     };
     // The download starts from a file that never saw the cloud; the upload from the
@@ -186,7 +193,7 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
     };
     for (const Operation& operation : Operations()) {
         // How many requests the operation makes.
-        const std::wstring counted = newProject();
+        const std::wstring counted = newProject(operation);
         Point(proxy.WideBaseUrl(), counted);
         proxy.Reset();
         ASSERT_TRUE(operation.run(freshFile(operation))) << operation.name;
@@ -200,7 +207,7 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
                 if (fault.shapeOnly && at > 1) continue;
                 if (fault.answer && fault.answer->delay.count() > 0 && at == operation.patchRequest) continue;
                 SCOPED_TRACE(std::string(operation.name) + " request " + std::to_string(at) + ": " + fault.name);
-                const std::wstring project = newProject();
+                const std::wstring project = newProject(operation);
                 const fs::path work = freshFile(operation);
                 const RecordDump before = Both(work);
                 proxy.Reset();
@@ -226,6 +233,42 @@ TEST_F(NetworkFaults, AtEachRequestEveryOperationFailsCleanlyAndTheNextRunComple
                 m_recorders.Clear();
             }
         }
+    }
+}
+
+// The service took the patch but its answer never came back: the upload finds
+// its patch in the cloud, forgets what it sent, and, as nothing else came in
+// between, takes the version the patch made; with another client's patch in
+// between, the version stays so that the next download brings that one.
+TEST_F(NetworkFaults, APatchWhoseAnswerWasLostIsFoundInTheCloud) {
+    ServiceProxy proxy(m_service->BaseUrl());
+    for (const bool otherInBetween : {false, true}) {
+        SCOPED_TRACE(otherInBetween ? "another client's patch in between" : "nothing in between");
+        const std::wstring project = otherInBetween ? L"proj-lost-other" : L"proj-lost";
+        Point(m_service->WideBaseUrl(), project);
+        ASSERT_TRUE(DuvoProjectSettingHttpUtility::GetInstance()->ApplyDefaultProjectSettingTemplate(project));
+        const int first = MepTabulaUtil::GetCloudVersion(project);
+        const fs::path work = Fresh(otherInBetween ? "other.zset" : "lost.zset");
+        ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        if (otherInBetween) {
+            // Another dataset's circuit template goes to the cloud at once.
+            tesk::OwnerPtr<IDuvoProjectSettingCircuitTemplate> circuit =
+                IDuvoDataSetFactory::Get()->CreateCircuitTemplate();
+            std::wstring id = L"ct-other";
+            circuit->SetId(id);
+            ASSERT_TRUE(MepTabulaUtil::WriteCircuitTemplateList(m_dir.WFile("other-dataset.zset"),
+                                                                DataSetFilePath::DUVODDTFilePath, {circuit.get()}));
+        }
+        const int before = MepTabulaUtil::GetCloudVersion(project);
+        proxy.Reset();
+        proxy.FaultAt(1, ScriptedResponse::Dropped(), true);
+        Point(proxy.WideBaseUrl(), project);
+        EXPECT_TRUE(Operations()[0].run(work));
+        EXPECT_EQ(MepTabulaUtil::GetCloudVersion(project), before + 1) << "the service took the patch once";
+        bool changes = true;
+        const int local = MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes);
+        EXPECT_FALSE(changes) << "the log still holds what the cloud took";
+        EXPECT_EQ(local, otherInBetween ? first : before + 1);
     }
 }
 

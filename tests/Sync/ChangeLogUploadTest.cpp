@@ -60,8 +60,10 @@ TEST_F(PatchUploadTest, OnePatchHoldsExactlyTheLoggedChangesAndTheLogForgetsThem
     ASSERT_TRUE(Upload(false, &progress));
 
     const std::vector<RecordedRequest> requests = Requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].Path(), "/api/UpLoad/proj-1");
+    // Last, the look whether the cloud holds nothing but this patch since version 5.
+    EXPECT_EQ(requests[4].Path(), "/api/DownloadVersion/proj-1/5");
     const web::json::value patch = Body(requests[0]);
     EXPECT_EQ(patch.at("version").as_integer(), 5);
     EXPECT_EQ(patch.at("force").as_integer(), 1);
@@ -76,7 +78,7 @@ TEST_F(PatchUploadTest, OnePatchHoldsExactlyTheLoggedChangesAndTheLogForgetsThem
     EXPECT_EQ(patch.at("editList").at("ConfigTree").at(1).at("text").as_string(), "e-m-p edited");
 
     // Removed system types reach the work unit only after the patch, table by table.
-    for (std::size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].Path(), "/api/workunit/uploadData");
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(requests[i].Path(), "/api/workunit/uploadData");
     const Ids tables = {"r-st-d", "r-st-e", "r-st-p"};  // DuctSystemType, ElectricalSystemType, PipeSystemType
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const web::json::value update = Body(requests[i + 1]);
@@ -97,16 +99,19 @@ TEST_F(PatchUploadTest, OnePatchHoldsExactlyTheLoggedChangesAndTheLogForgetsThem
 }
 
 TEST_F(PatchUploadTest, ARefusedOrFailedPatchLeavesTheLogTheFileAndTheRecoveredIdsAsTheyWere) {
+    // After a failure that leaves it unknown whether the service took the patch,
+    // the upload asks for the cloud's version (not answered here) to look for it.
     struct Case {
         const char* what;
         ScriptedResponse answer;
         const wchar_t* notification;
+        std::size_t requests;
     };
     const std::vector<Case> cases = {
-        {"duplicate names", ScriptedResponse::Json(R"({"code":"10003"})"), L"提交失败，项目配置中有重名项"},
-        {"busy project", ScriptedResponse::Json(R"({"code":"200100"})"), L"提交失败，当前项目有数据正在提交中"},
-        {"server error", ScriptedResponse::Json(R"({"code":"10000"})", 500), L"网络出现问题"},
-        {"dropped connection", ScriptedResponse::Dropped(), L"出现异常"},
+        {"duplicate names", ScriptedResponse::Json(R"({"code":"10003"})"), L"提交失败，项目配置中有重名项", 1},
+        {"busy project", ScriptedResponse::Json(R"({"code":"200100"})"), L"提交失败，当前项目有数据正在提交中", 1},
+        {"server error", ScriptedResponse::Json(R"({"code":"10000"})", 500), L"网络出现问题", 2},
+        {"dropped connection", ScriptedResponse::Dropped(), L"出现异常", 2},
     };
     LogEveryKindOfChange();
     MepTabulaUtil::Get().m_recoverSystemTypeRecordIds = {L"c-st-p"};
@@ -119,7 +124,11 @@ TEST_F(PatchUploadTest, ARefusedOrFailedPatchLeavesTheLogTheFileAndTheRecoveredI
         m_recorders.Clear();
         m_server.Enqueue(c.answer);
         EXPECT_FALSE(Upload(true));
-        ASSERT_EQ(Requests().size(), 1u);  // no work-unit update for a patch the cloud did not take
+        // No work-unit update for a patch the cloud did not take.
+        ASSERT_EQ(Requests().size(), c.requests);
+        if (c.requests > 1) {
+            EXPECT_EQ(Requests()[1].Path(), "/api/GetVersion/proj-1");
+        }
         EXPECT_TRUE(m_recorders.AnyContains(c.notification));
         EXPECT_FALSE(m_recorders.AnyContains(L"修改专业配置成功！"));
         EXPECT_EQ(Log(), log);
@@ -140,7 +149,7 @@ TEST_F(PatchUploadTest, ARecreatedSystemTypeGoesToTheRecoveryListAndItsWorkUnitU
     ASSERT_TRUE(Upload());
 
     const std::vector<RecordedRequest> requests = Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);  // the last: the look at the cloud's changes since the patch's version
     const web::json::value patch = Body(requests[0]);
     EXPECT_EQ(IdsByTable(patch.at("recoveryList")), (IdMap{{"PipeSystemType", {"c-st-p"}}}));
     EXPECT_EQ(IdsByTable(patch.at("createList")).at("PipeSystemType"), Ids{"c-st-other"});

@@ -74,14 +74,15 @@ TEST_F(DatasetMergeTest, WhenNoLocalChangeIsLeftTheMergedVersionIsStoredWithoutU
 }
 
 TEST_F(DatasetMergeTest, AfterMergeAndUploadTheVersionTheMergeAppliedIsStored) {
+    // Stored before the upload, which is made on it: a refused upload leaves the
+    // merged file at the merged version, its notes waiting for the next upload.
     struct Case {
         const char* label;
         const char* uploadAnswer;
         bool done;
-        int storedVersion;
     };
-    for (const Case& c : {Case{"taken", R"({"code":"10000","data":{"version":5}})", true, 4},
-                          Case{"refused", R"({"code":"10004","data":null})", false, 3}}) {
+    for (const Case& c : {Case{"taken", R"({"code":"10000","data":{"version":5}})", true},
+                          Case{"refused", R"({"code":"10004","data":null})", false}}) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(LocalPath(), DdtPath(), 3));
         const std::wstring id = L"local-" + tesk::StringUtil::FromUtf8(c.label);
@@ -98,9 +99,9 @@ TEST_F(DatasetMergeTest, AfterMergeAndUploadTheVersionTheMergeAppliedIsStored) {
         EXPECT_EQ(RequestsTo("/api/UpLoad"), 1u);
         // Another client's patch may lie between 4 and the version after the upload.
         EXPECT_EQ(RequestsTo("/api/GetVersion"), 1u);
-        EXPECT_EQ(StoredVersion(), c.storedVersion);
+        EXPECT_EQ(StoredVersion(), 4);
         EXPECT_EQ(LogStatus("SYS", id), c.done ? std::nullopt : std::optional<short>(1));
-        EXPECT_EQ(localVersion, c.done ? 4 : 3);
+        EXPECT_EQ(localVersion, 4);
         EXPECT_EQ(m_recorders.AnyContains(L"bSucc 失败"), !c.done);
     }
 }

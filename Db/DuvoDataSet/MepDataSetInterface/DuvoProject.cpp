@@ -376,15 +376,17 @@ bool DuvoDataset::MergeDataAndSendModifiedData(std::wstring projectId, tesk::IPr
             cloudVersion = latest;
             continue;
         }
+        // The version whose changes the file now holds, stored before the upload:
+        // the patch is made on it, so the cloud judges its edits against what the
+        // merge saw. One asked after the upload could hide another client's patch.
+        const bool stored = MepTabulaUtil::SetLocalVersion(m_datasetFilePath, ddtPath, cloudVersion);
+        localVersion = cloudVersion;
+        if (!stored) return false;
         if (localChangesRemain && !SendModifiedDataToCloud(false, nullptr)) {
             TESK_DEBUG_WARN(kFunction, L"bSucc 失败", kAuthor, kDate);
             return false;
         }
-        // The version whose changes the file holds; one asked after the upload
-        // could hide another client's patch that was never downloaded.
-        const bool stored = MepTabulaUtil::SetLocalVersion(m_datasetFilePath, ddtPath, cloudVersion);
-        localVersion = cloudVersion;
-        return stored;
+        return true;
     }
     TESK_DEBUG_WARN(kFunction, L"云端版本持续变化，合并未完成", kAuthor, kDate);
     return false;

@@ -29,7 +29,8 @@ void TakeNewVersion(const web::json::value& envelope, int& newVersion) {
     if (version.is_integer() && version.as_number().is_int32()) newVersion = version.as_number().to_int32();
 }
 
-bool JudgeUploadAnswer(web::http::status_code status, const web::json::value& envelope, int& newVersion) {
+bool JudgeUploadAnswer(web::http::status_code status, const web::json::value& envelope, int& newVersion,
+                       bool& refused) {
     if (status != web::http::status_codes::OK) {
         NotifyFailure(kNetworkProblem);
         return false;
@@ -40,6 +41,7 @@ bool JudgeUploadAnswer(web::http::status_code status, const web::json::value& en
         TakeNewVersion(envelope, newVersion);
         return true;
     }
+    refused = true;
     if (code == "10003") {
         NotifyFailure(kDuplicateNames);
     } else if (code == "200100") {
@@ -54,6 +56,13 @@ bool JudgeUploadAnswer(web::http::status_code status, const web::json::value& en
 
 bool DuvoProjectSettingHttpUtility::SendPatchDataEvent(const std::wstring& projectId, const web::json::value& patch,
                                                        int& newVersion) const {
+    bool refused = false;
+    return SendPatchDataEvent(projectId, patch, newVersion, refused);
+}
+
+bool DuvoProjectSettingHttpUtility::SendPatchDataEvent(const std::wstring& projectId, const web::json::value& patch,
+                                                       int& newVersion, bool& refused) const {
+    refused = false;
     if (patch.is_null() || projectId.empty()) return false;
 
     CloudRequest request;
@@ -62,8 +71,8 @@ bool DuvoProjectSettingHttpUtility::SendPatchDataEvent(const std::wstring& proje
     request.path = L"/api/UpLoad";
     request.segments = {projectId};
     request.body = patch;
-    request.accept = [&newVersion](web::http::status_code status, const web::json::value& envelope) {
-        return JudgeUploadAnswer(status, envelope, newVersion);
+    request.accept = [&newVersion, &refused](web::http::status_code status, const web::json::value& envelope) {
+        return JudgeUploadAnswer(status, envelope, newVersion, refused);
     };
     // Refusals are told through their notifications alone; an error is logged with
     // its text, told to the user, then logged as a failed send.

@@ -145,6 +145,10 @@ public:
     // cloud version it answered, or is left as it was when it answered none.
     // Every failure tells the user why through a notification.
     bool SendPatchDataEvent(const std::wstring& projectId, const web::json::value& patch, int& newVersion) const;
+    // The same; refused tells a refusal the service answered (the patch was not
+    // taken) from a failure that leaves it unknown whether the service took it.
+    bool SendPatchDataEvent(const std::wstring& projectId, const web::json::value& patch, int& newVersion,
+                            bool& refused) const;
 
     // The one request procedure behind every operation of the client; never throws.
     bool RunRequest(const CloudRequest& request) const;

@@ -4,6 +4,8 @@
 #include "MepTabulaMerge.h"
 
 #include <exception>
+#include <set>
+#include <string>
 
 #include "ChangeStatusLog.h"
 #include "MepTabulaSyncAppliers.h"
@@ -105,6 +107,54 @@ bool LogHasEntries(CTabula* log, bool& hasEntries) {
     return true;
 }
 
+// The classes a change-status log notes.
+constexpr const char* kLoggedClasses[] = {"SYS", "SMS", "PSI", "MTS", "MSG"};
+
+// The status of the log's note of the id, with the note made current; 0 without one.
+short NoteOf(CTabula* log, const std::wstring& id) {
+    for (const char* classCode : kLoggedClasses) {
+        short status = 0;
+        if (log->existRec(classCode, id) && log->fetchEqualRec(classCode, id) &&
+            log->getShort(ChangeStatusRecord::StatusField, status))
+            return status;
+    }
+    return 0;
+}
+
+// Ids of one change object's table, each row's "ID".
+std::set<std::string> IdsOfTable(const web::json::value& object, const std::string& table) {
+    std::set<std::string> ids;
+    if (!object.has_array_field(table)) return ids;
+    for (const web::json::value& row : object.at(table).as_array()) {
+        if (row.has_string_field("ID")) ids.insert(row.at("ID").as_string());
+    }
+    return ids;
+}
+
+// A setting the cloud created since the local version, yet noted in the local
+// log, was known to this file before: it is the file's own upload coming back
+// (its version was not stored, or a patch of another client came in between).
+// The local change made since is the newer one: the cloud's row is set aside and
+// the note stays, a creation now noted as an edit, since the cloud holds the id.
+bool SetAsideOwnCreations(web::json::value& addObject, const web::json::value& delObject, CTabula* log) {
+    for (auto& [table, rows] : addObject.as_object()) {
+        if (!rows.is_array()) continue;
+        const std::set<std::string> replaced = IdsOfTable(delObject, table);
+        web::json::value kept = web::json::value::array();
+        for (const web::json::value& row : rows.as_array()) {
+            const bool created = row.has_string_field("ID") && !replaced.count(row.at("ID").as_string());
+            const short status = created ? NoteOf(log, tesk::StringUtil::FromUtf8(row.at("ID").as_string())) : 0;
+            if (status == LocalChangeStatus_Created &&
+                (!log->setShort(ChangeStatusRecord::StatusField, static_cast<short>(LocalChangeStatus_Edited)) ||
+                 !log->saveRec()))
+                return false;
+            if (status == 0) kept[kept.size()] = row;
+        }
+        rows = std::move(kept);
+    }
+    return true;
+}
+
 bool MergeTables(const web::json::value& addObject, const web::json::value& delObject, CTabula* data, CTabula* log,
                  tesk::IProgressReporter* reporter) {
     for (const TableStep& step : kTableSteps) {
@@ -137,8 +187,8 @@ struct MergePaths {
 };
 
 // The merge on the copies, with the change data in hand.
-bool MergeOnCopies(const web::json::value& addObject, const web::json::value& delObject,
-                   tesk::IProgressReporter* reporter, const MergePaths& paths, bool& localChangesRemain) {
+bool MergeOnCopies(web::json::value& addObject, const web::json::value& delObject, tesk::IProgressReporter* reporter,
+                   const MergePaths& paths, bool& localChangesRemain) {
     const std::wstring& ddtPath = paths.ddtPath;
     MergeCopies copies(paths.dataPath);
     const TemporaryZsetFiles& files = copies.Files();
@@ -165,6 +215,7 @@ bool MergeOnCopies(const web::json::value& addObject, const web::json::value& de
             return false;
         }
         Progress(reporter, 8);
+        if (!SetAsideOwnCreations(addObject, delObject, log.get())) return false;
         if (!MergeTables(addObject, delObject, data.get(), log.get(), reporter)) return false;
         // Circuit templates go back with the copy; combined products and files
         // wait until the copy is in place.

@@ -7,6 +7,7 @@
 #include "FileHeader.h"
 #include "MepProjectSettingHttpRequest.h"
 #include "MepTabulaSyncChangeLog.h"
+#include "MepTabulaSyncOwnPatch.h"
 #include "tesk/FileUtility.h"
 #include "tesk/IProgressReporter.h"
 #include "tesk/NotificationUtils.h"
@@ -227,8 +228,11 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     }
 
     int newVersion = 0;
-    const bool accepted =
-        client.SendPatchDataEvent(projectId, UploadPatchBody(client, localVersion, std::move(patch)), newVersion);
+    const web::json::value body = UploadPatchBody(client, localVersion, std::move(patch));
+    bool refused = false;
+    bool accepted = client.SendPatchDataEvent(projectId, body, newVersion, refused);
+    // A lost or garbled answer says nothing of the patch: the cloud may hold it.
+    if (!accepted && !refused) accepted = FindPatchHeld(client, projectId, localVersion, body, newVersion);
     if (reporter) reporter->ReportProgress(80.0);
     if (!accepted) return false;
 
@@ -239,6 +243,7 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
         ForgetRecovered(recoverIds, patch.recoveredIds);
     }
     if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
+    CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
     tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
     return true;
 }

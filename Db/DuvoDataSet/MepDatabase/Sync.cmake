@@ -10,6 +10,7 @@ set(DUVO_SYNC_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncConfigTree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncChangeLog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncUpload.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncOwnPatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncTableUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncOtherContent.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MepTabulaSyncRecovery.cpp
