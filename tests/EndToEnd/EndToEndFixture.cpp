@@ -78,17 +78,26 @@ HostSide EndToEndTest::MakeSide(const std::string& name) const {
     if (!IDuvoDataSetFactory::Get()) return side;
     side.settingsPath = m_dir.WFile(name + "/settings.zset");
     side.combinedProductDbPath = m_dir.WFile(name + "/combined.db");
-    side.dataset = Factory().CreateDataset(side.settingsPath, m_dir.WFile("components.db"), side.combinedProductDbPath,
-                                           m_dir.WFile(name + "/files"));
+    Reopen(side);
     return side;
+}
+
+void EndToEndTest::Reopen(HostSide& side) const {
+    side.dataset = {};
+    side.dataset = Factory().CreateDataset(side.settingsPath, m_dir.WFile("components.db"), side.combinedProductDbPath,
+                                           m_dir.WFile(side.name + "/files"));
 }
 
 void EndToEndTest::StartService(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--state", m_dir.File("cloud-state.db").string()});
     m_service.emplace(std::string(DUVO_BINARY_DIR) + "/bin/DuvoCloudService", std::move(arguments));
     ASSERT_TRUE(m_service->Start());
+    RouteThrough(m_service->WideBaseUrl());
+}
+
+void EndToEndTest::RouteThrough(const std::wstring& server) const {
     host::CloudOptions options;
-    options.server = m_service->WideBaseUrl();
+    options.server = server;
     options.projectId = kE2EProject;
     options.datasetId = L"ds-e2e";
     options.userId = kUser;
@@ -118,6 +127,27 @@ CompareVersionResult EndToEndTest::Compare(HostSide& side) const {
     return side->CompareCloudVersion(projectId, cloudVersion, localVersion, lastUpdate);
 }
 
+namespace {
+
+bool RunStep(IDuvoDataset& dataset, CompareVersionResult due, std::wstring& projectId, int cloudVersion,
+             int localVersion, RecoverDataInfo* recoverInfo) {
+    Progress progress;
+    switch (due) {
+        case CompareVersion_DownloadDue: {
+            RecoverDataInfo noRecovery;
+            return dataset.SyncDataFromCloud(true, &progress, recoverInfo ? recoverInfo : &noRecovery);
+        }
+        case CompareVersion_UploadDue:
+            return dataset.SendModifiedDataToCloud(true, &progress);
+        case CompareVersion_MergeDue:
+            return dataset.MergeDataAndSendModifiedData(projectId, &progress, cloudVersion, localVersion);
+        default:
+            return due == CompareVersion_InStep;
+    }
+}
+
+}  // namespace
+
 bool EndToEndTest::RunDueStep(HostSide& side, CompareVersionResult expected, RecoverDataInfo* recoverInfo) {
     SCOPED_TRACE("host " + side.name);
     std::wstring projectId;
@@ -127,19 +157,16 @@ bool EndToEndTest::RunDueStep(HostSide& side, CompareVersionResult expected, Rec
     const CompareVersionResult due = side->CompareCloudVersion(projectId, cloudVersion, localVersion, lastUpdate);
     EXPECT_EQ(due, expected) << "cloud " << cloudVersion << ", local " << localVersion;
     if (due != expected) return false;
-    Progress progress;
-    switch (due) {
-        case CompareVersion_DownloadDue: {
-            RecoverDataInfo noRecovery;
-            return side->SyncDataFromCloud(true, &progress, recoverInfo ? recoverInfo : &noRecovery);
-        }
-        case CompareVersion_UploadDue:
-            return side->SendModifiedDataToCloud(true, &progress);
-        case CompareVersion_MergeDue:
-            return side->MergeDataAndSendModifiedData(projectId, &progress, cloudVersion, localVersion);
-        default:
-            return due == CompareVersion_InStep;
-    }
+    return RunStep(*side, due, projectId, cloudVersion, localVersion, recoverInfo);
+}
+
+bool EndToEndTest::Sync(HostSide& side, CompareVersionResult& due) {
+    std::wstring projectId;
+    int cloudVersion = 0;
+    int localVersion = 0;
+    std::wstring lastUpdate;
+    due = side->CompareCloudVersion(projectId, cloudVersion, localVersion, lastUpdate);
+    return RunStep(*side, due, projectId, cloudVersion, localVersion, nullptr);
 }
 
 int EndToEndTest::CloudVersion() const {

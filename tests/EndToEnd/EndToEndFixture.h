@@ -49,6 +49,8 @@ protected:
     void StartService(std::vector<std::string> arguments = {});
     void StopService();
     CloudServiceProcess& Service() { return *m_service; }
+    // Points the collaboration settings at another server in front of the service.
+    void RouteThrough(const std::wstring& server) const;
 
     // The project's first host: applies the default template and downloads it.
     void OpenProject(HostSide& side);
@@ -56,6 +58,9 @@ protected:
     // What a host does on "sync": compare, then the step that is due; the step
     // the comparison gave must be `expected`.
     bool RunDueStep(HostSide& side, CompareVersionResult expected, RecoverDataInfo* recoverInfo = nullptr);
+    // The same, whatever step is due: the comparison goes to `due`. False when the
+    // step failed or none could be decided.
+    bool Sync(HostSide& side, CompareVersionResult& due);
     CompareVersionResult Compare(HostSide& side) const;
 
     int CloudVersion() const;
@@ -82,14 +87,17 @@ protected:
     void WriteSystemType(HostSide& side, DuvoProjectSettingTableId table, const std::wstring& sampleId,
                          const std::wstring& id, const std::wstring& name) const;
 
+    // A host side of its own folder, with a new dataset on its files.
+    HostSide MakeSide(const std::string& name) const;
+    // A new dataset on the side's files, as a host opening the project again.
+    void Reopen(HostSide& side) const;
+
     TempDir m_dir;
     RecordingScope m_recorders;
     HostSide m_a;
     HostSide m_b;
 
 private:
-    HostSide MakeSide(const std::string& name) const;
-
     std::optional<CloudServiceProcess> m_service;
 };
 

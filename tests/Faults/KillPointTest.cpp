@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -66,6 +67,17 @@ long long CountedPoints(const ChildRun& counted) {
     return at == std::string::npos ? -1 : std::stoll(counted.err.substr(at + marker.size()));
 }
 
+// Every setting of the file as the cloud's row, a line each, sorted: records the
+// merge took back from the cloud are rewritten, and come in another order.
+std::vector<std::string> CloudRowsOf(const fs::path& settings) {
+    std::vector<std::string> lines;
+    for (const CloudTableRows& table : EncodeSettingsFile(settings.wstring())) {
+        for (const web::json::value& row : table.rows.as_array()) lines.push_back(table.table + " " + row.serialize());
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 struct FileState {
     RecordDump settings;
     RecordDump log;
@@ -75,7 +87,11 @@ struct FileState {
 class LocalEditKills : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(FillSettingsFile(m_dir.WFile("base.zset")));
+        const fs::path base = m_dir.File("base.zset");
+        ASSERT_TRUE(FillSettingsFile(base.wstring()));
+        // With every id prefix the tests give the edits.
+        ASSERT_EQ(RunChild(Helper(), {"parts", base.string(), "a-", "b-", "local-"}, {}).exitCode, 0);
+        fs::remove(LogOf(base));
         m_recorders.Clear();
     }
 
@@ -520,6 +536,7 @@ TEST_F(CloudOperationKills, Merge) {
     // A file already at the cloud's version answers false to it.
     Run("download", calm, reference);
     const FileState merged = StateOf(calm);
+    const std::vector<std::string> mergedRows = CloudRowsOf(calm);
     EXPECT_TRUE(merged.log.empty()) << ChangedRecords({}, merged.log);
     const std::map<std::string, std::string> calmHeld = Held(reference);
     const int points = static_cast<int>(CountedPoints(counted));
@@ -543,7 +560,9 @@ TEST_F(CloudOperationKills, Merge) {
         ASSERT_EQ(again.exitCode, 0) << killed.out << killed.err << again.out << again.err;
         Run("download", work, project);
         const FileState ended = StateOf(work);
-        EXPECT_EQ(ChangedRecords(merged.settings, ended.settings), "") << "settings file after the repeated merge";
+        // Compared as the cloud's rows: a row the merge took back from the cloud may be
+        // laid out apart from the one written here, with the same settings in it.
+        EXPECT_EQ(CloudRowsOf(work), mergedRows) << "settings file after the repeated merge";
         EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
         ExpectHeldAsUndisturbed(project, calmHeld);
     }

@@ -57,6 +57,13 @@ void ServiceProxy::Reset() {
     m_callAt = 0;
     m_faultAt = 0;
     m_count = 0;
+    std::lock_guard lock(m_refusalsMutex);
+    m_refusals.clear();
+}
+
+std::vector<std::string> ServiceProxy::Refusals() const {
+    std::lock_guard lock(m_refusalsMutex);
+    return m_refusals;
 }
 
 ScriptedResponse ServiceProxy::Answer(const RecordedRequest& request) {
@@ -68,6 +75,10 @@ ScriptedResponse ServiceProxy::Answer(const RecordedRequest& request) {
     };
     if (faulted && !m_afterService) return fault();
     ScriptedResponse answer = ForwardTo(m_serviceUrl, request);
+    if (answer.body.find("\"code\"") != std::string::npos && answer.body.find("\"10000\"") == std::string::npos) {
+        std::lock_guard lock(m_refusalsMutex);
+        m_refusals.push_back(request.target + " " + answer.body);
+    }
     if (number == m_callAt.load() && m_call) m_call();
     if (faulted) return fault();
     return answer;

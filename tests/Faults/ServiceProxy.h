@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LoopbackHttpServer.h"
 
@@ -36,6 +38,9 @@ public:
     // Counts from 1 again and drops any fault and call.
     void Reset();
     int Requests() const { return m_count; }
+    // The service's answers since Reset whose "code" was not success, each after
+    // its request's path: why the service refused.
+    std::vector<std::string> Refusals() const;
 
 private:
     ScriptedResponse Answer(const RecordedRequest& request);
@@ -48,6 +53,8 @@ private:
     std::atomic<pid_t>* m_process = nullptr;
     std::atomic<int> m_callAt{0};
     std::function<void()> m_call;  // written only while no request is served
+    mutable std::mutex m_refusalsMutex;
+    std::vector<std::string> m_refusals;
     LoopbackHttpServer m_server;
 };
 

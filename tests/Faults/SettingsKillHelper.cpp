@@ -5,6 +5,9 @@
 //     local edits FROM..TO-1 of the edit script of SEED: writes and deletions of
 //     every kind, each printed as "done I" once it returned. PREFIX goes before
 //     every id, so that two runs on one file touch different settings.
+//   SettingsKillHelper parts SETTINGS [PREFIX...]
+//     writes the parts the edit script's series and system types refer to,
+//     without a prefix and with each one given.
 //   SettingsKillHelper upload SETTINGS SERVER PROJECT
 //     the upload of the change-status log to the service at SERVER, as a
 //     signed-in user of project PROJECT.
@@ -95,9 +98,10 @@ public:
                 return MepTabulaUtil::DeleteMEPMaterialSerieGroupList(m_dataPath, m_ddt, {group.get()});
             }
             case 6:
-                return MepTabulaUtil::WriteMEPMaterialSerie(m_dataPath, m_ddt, Serie(factory, which, name, i).get());
+                return MepTabulaUtil::WriteMEPMaterialSerie(m_dataPath, m_ddt,
+                                                            Serie(factory, L"serie", which, name, i).get());
             case 7: {
-                auto serie = Serie(factory, which, name, i);
+                auto serie = Serie(factory, L"serie", which, name, i);
                 return MepTabulaUtil::DeleteMEPMaterialSerieList(m_dataPath, m_ddt, {serie.get()});
             }
             case 8:
@@ -111,6 +115,22 @@ public:
             default:
                 return MepTabulaUtil::deleteBalancingMethodList(m_dataPath, m_ddt, {Balancing(which, name)});
         }
+    }
+
+    // The parts the script's series and system types refer to, written once into
+    // the file the runs start from.
+    bool WriteParts() {
+        IDuvoDataSetFactory& factory = *IDuvoDataSetFactory::Get();
+        bool written = true;
+        for (int which = 0; which < kIdsPerKind; ++which) {
+            auto systemType = SystemType(factory, which, L"parts", 0);
+            const IProjectSettingMEPMaterialSerie* serie = systemType->GetSystemMaterialSerieList().front();
+            auto serieModule = Module(factory, which, L"module of parts", 0, L"seriemodule");
+            written = MepTabulaUtil::WriteSizeModule(m_dataPath, m_ddt, serieModule.get()) &&
+                      MepTabulaUtil::WriteSizeModule(m_dataPath, m_ddt, serie->GetSizeModule()) &&
+                      MepTabulaUtil::WriteMEPMaterialSerie(m_dataPath, m_ddt, serie) && written;
+        }
+        return written;
     }
 
 private:
@@ -130,9 +150,9 @@ private:
         return material;
     }
     static tesk::OwnerPtr<IProjectSettingSizeModule> Module(IDuvoDataSetFactory& f, int which, const std::wstring& name,
-                                                            int i) {
+                                                            int i, const wchar_t* kind = L"module") {
         auto module = f.CreateSizeModule();
-        Frame(*module, L"module", which, name, i);
+        Frame(*module, kind, which, name, i);
         if (kPlaces[which].type == MEPObjectType_Duct) {
             module->AddDuctSize({100.0f + static_cast<float>(i), 0.5f});
         } else {
@@ -140,7 +160,7 @@ private:
             // The cloud knows a pipe module from a material by the module's material
             // (its parent there); one of its own, since the writer stores it unnoted.
             auto material = f.CreateMaterial();
-            Frame(*material, L"modulematerial", which, L"material of " + name, i);
+            Frame(*material, (std::wstring(kind) + L"material").c_str(), which, L"material of " + name, i);
             module->SetMaterial(std::move(material));
         }
         return module;
@@ -151,13 +171,15 @@ private:
         Frame(*group, L"group", which, name, i);
         return group;
     }
-    static tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(IDuvoDataSetFactory& f, int which,
+    // Series and system types refer to parts of their own, which the script
+    // never removes: a reference to a removed part is left out of the cloud's row.
+    static tesk::OwnerPtr<IProjectSettingMEPMaterialSerie> Serie(IDuvoDataSetFactory& f, const wchar_t* kind, int which,
                                                                  const std::wstring& name, int i) {
         auto serie = f.CreateMEPMaterialSerie();
-        Frame(*serie, L"serie", which, name, i);
+        Frame(*serie, kind, which, name, i);
         serie->SetMinSize(15);
         serie->SetMaxSize(100 + i);
-        auto module = Module(f, which, L"module of " + name, i);
+        auto module = Module(f, which, L"module of " + name, i, L"seriemodule");
         serie->SetSizeModule(module);
         // A group of its own: the serie writer stores its group's record without a
         // note, so a group the script also deletes would come back unnoted.
@@ -172,7 +194,7 @@ private:
         Frame(*systemType, L"systemtype", which, name, i);
         std::wstring code = L"C" + std::to_wstring(i);
         systemType->SetCode(code);
-        auto serie = Serie(f, which, L"serie of " + name, i);
+        auto serie = Serie(f, L"systemserie", which, L"serie of " + name, i);
         systemType->AddSystemMaterialSerie(serie);
         return systemType;
     }
@@ -209,6 +231,7 @@ bool Merge(const std::wstring& dataPath, const std::wstring& projectId) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n"
+                 "       SettingsKillHelper parts SETTINGS [PREFIX...]\n"
                  "       SettingsKillHelper upload|download|merge SETTINGS SERVER PROJECT\n");
     return 2;
 }
@@ -239,6 +262,15 @@ int main(int argc, char** argv) {
     if (argc == 5 && (operation == "upload" || operation == "download" || operation == "merge")) {
         return CloudOperation(argv[1], tesk::StringUtil::FromUtf8(argv[2]), tesk::StringUtil::FromUtf8(argv[3]),
                               tesk::StringUtil::FromUtf8(argv[4]));
+    }
+    if (argc >= 3 && operation == "parts") {
+        EditScript script(tesk::StringUtil::FromUtf8(argv[2]), 0);
+        bool written = script.WriteParts();
+        for (int i = 3; i < argc; ++i) {
+            g_idPrefix = tesk::StringUtil::FromUtf8(argv[i]);
+            written = script.WriteParts() && written;
+        }
+        return written ? 0 : 1;
     }
     if ((argc != 6 && argc != 7) || std::string(argv[1]) != "edits") return Usage();
     if (argc == 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
