@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
-
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,6 +80,12 @@ std::vector<std::string> CloudRowsOf(const fs::path& settings) {
     return lines;
 }
 
+// The settings without the file's header, which holds its version.
+RecordDump WithoutHeader(RecordDump dump) {
+    std::erase_if(dump, [](const auto& record) { return record.first.first == "000"; });
+    return dump;
+}
+
 struct FileState {
     RecordDump settings;
     RecordDump log;
@@ -105,7 +113,7 @@ protected:
     }
 
     ChildRun Edits(const fs::path& settings, std::uint64_t seed, int from, int to, const std::string& killAt,
-                   const std::string& idPrefix = "") const {
+                   const std::string& idPrefix = "", const std::string& namePrefix = "") const {
         ChildEnvironment environment;
         if (killAt.empty()) {
             environment.unset.push_back("TABKIT_KILL_AT_COMMIT");
@@ -115,6 +123,7 @@ protected:
         std::vector<std::string> args = {"edits", settings.string(), std::to_string(seed), std::to_string(from),
                                          std::to_string(to)};
         if (!idPrefix.empty()) args.push_back(idPrefix);
+        if (!namePrefix.empty()) args.push_back(namePrefix);
         return RunChild(Helper(), args, environment);
     }
 
@@ -278,10 +287,12 @@ protected:
         } else {
             environment.set["TABKIT_KILL_AT_COMMIT"] = killAt;
         }
-        const ChildRun run = RunChild(Helper(), {operation, settings.string(), m_proxy->BaseUrl(), project},
-                                      environment, [this](pid_t pid) { m_child = pid; });
+        ChildRun run = RunChild(Helper(), {operation, settings.string(), m_proxy->BaseUrl(), project}, environment,
+                                [this](pid_t pid) { m_child = pid; });
         m_child = 0;
         m_lastRequests = m_proxy->Requests();
+        // Why the service refused, for the message of a failure.
+        for (const std::string& refusal : m_proxy->Refusals()) run.err += "the service refused " + refusal + "\n";
         m_proxy->Reset();
         return run;
     }
@@ -320,6 +331,20 @@ protected:
         const fs::path path = Fresh(name);
         const ChildRun edits = Edits(path, seed, 0, kEdits, "");
         EXPECT_EQ(edits.exitCode, 0) << edits.out << edits.err;
+        return path;
+    }
+
+    // A file whose merge is due: the source dataset uploaded to the project since
+    // the file's version, and the file holds edits of its own on top.
+    fs::path MergeDue(const std::string& project, const std::string& name, std::uint64_t seed,
+                      const std::string& localNames = "") {
+        NewProject(project);
+        const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+        EXPECT_GE(first, 1);
+        EXPECT_EQ(Run("upload", Edited("source.zset", seed), project).exitCode, 0);
+        const fs::path path = Fresh(name);
+        EXPECT_TRUE(MepTabulaUtil::SetLocalVersion(path.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        EXPECT_EQ(Edits(path, seed + 1, 0, kEdits, "", "local-", localNames).exitCode, 0);
         return path;
     }
 
@@ -436,12 +461,8 @@ TEST_F(CloudOperationKills, Download) {
         // download could not finish is applied again: a kill just before it leaves
         // the new settings under the old version, and the next download re-applies them.
         const FileState left = StateOf(work);
-        const auto content = [](RecordDump dump) {
-            std::erase_if(dump, [](const auto& record) { return record.first.first == "000"; });
-            return dump;
-        };
-        EXPECT_TRUE(content(left.settings) == content(before.settings) ||
-                    content(left.settings) == content(downloaded.settings))
+        EXPECT_TRUE(WithoutHeader(left.settings) == WithoutHeader(before.settings) ||
+                    WithoutHeader(left.settings) == WithoutHeader(downloaded.settings))
             << "the killed download left the settings in between";
         EXPECT_TRUE(left.log == before.log) << "the download changed the log";
         // A file already at the cloud's version answers false after its success notice.
@@ -513,21 +534,8 @@ TEST_F(CloudOperationKills, EditingWhileDownloading) {
 TEST_F(CloudOperationKills, Merge) {
     FuzzRun run("kill-merge", 4.0);
     const std::uint64_t seed = run.Seed();
-    // A project the source dataset uploaded to since the local file's version;
-    // the local file holds edits of its own on top.
-    int first = 0;
-    const auto prepare = [&](const std::string& project, const std::string& name) {
-        NewProject(project);
-        first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
-        EXPECT_GE(first, 1);
-        EXPECT_EQ(Run("upload", Edited("source.zset", seed), project).exitCode, 0);
-        const fs::path path = Fresh(name);
-        EXPECT_TRUE(MepTabulaUtil::SetLocalVersion(path.wstring(), DataSetFilePath::DUVODDTFilePath, first));
-        EXPECT_EQ(Edits(path, seed + 1, 0, kEdits, "", "local-").exitCode, 0);
-        return path;
-    };
     const std::string reference = "merge-ref";
-    const fs::path calm = prepare(reference, "calm.zset");
+    const fs::path calm = MergeDue(reference, "calm.zset", seed);
     const ChildRun counted = Run("merge", calm, reference, "0");
     ASSERT_EQ(counted.exitCode, 0) << counted.out << counted.err;
     const int requests = m_lastRequests;
@@ -546,7 +554,7 @@ TEST_F(CloudOperationKills, Merge) {
     while (run.Next(3)) {
         SCOPED_TRACE(run.Where());
         const std::string project = "merge-" + std::to_string(run.Round());
-        const fs::path work = prepare(project, "work.zset");
+        const fs::path work = MergeDue(project, "work.zset", seed);
         const FileState before = StateOf(work);
         const std::string killAt = ChooseKill(run, requests, points);
         SCOPED_TRACE("commit point " + killAt);
@@ -566,6 +574,126 @@ TEST_F(CloudOperationKills, Merge) {
         EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
         ExpectHeldAsUndisturbed(project, calmHeld);
     }
+}
+
+// One process edits locally while another merges into the same file, the editor
+// started at one of the merge's requests, so that its edits meet the merge's
+// copy, its copy-back or its upload. No edit waits past the lock time-out, none
+// is lost, a merge that found the file changed under it leaves the file as it
+// was plus the edits, and the next merge ends where merging before and after
+// the edits ends.
+TEST_F(CloudOperationKills, EditingWhileMerging) {
+    FuzzRun run("edit-while-merging", 3.0);
+    const std::uint64_t seed = run.Seed();
+    const auto edit = [&](const fs::path& settings) {
+        return Edits(settings, seed + 2, 0, kEdits, "", "editor-", "editor ");
+    };
+    const std::string reference = "edit-merge-ref";
+    const fs::path calm = MergeDue(reference, "calm.zset", seed, "local ");
+    const ChildRun calmMerge = Run("merge", calm, reference);
+    ASSERT_EQ(calmMerge.exitCode, 0) << calmMerge.out << calmMerge.err;
+    const int requests = m_lastRequests;
+    ASSERT_GT(requests, 0);
+    ASSERT_EQ(edit(calm).exitCode, 0);
+    const ChildRun calmAgain = Run("merge", calm, reference);
+    ASSERT_EQ(calmAgain.exitCode, 0) << calmAgain.out << calmAgain.err;
+    Run("download", calm, reference);
+    const FileState merged = StateOf(calm);
+    ASSERT_TRUE(merged.log.empty()) << ChangedRecords({}, merged.log);
+    const std::map<std::string, std::string> calmHeld = Held(reference);
+    const fs::path refused = MergeDue("edit-merge-refused", "refused.zset", seed, "local ");
+    ASSERT_EQ(edit(refused).exitCode, 0);
+    const FileState editsOnly = StateOf(refused);
+
+    std::chrono::steady_clock::duration longest{};
+    while (run.Next(3)) {
+        const std::string project = "edit-merge-" + std::to_string(run.Round());
+        const fs::path work = MergeDue(project, "work.zset", seed, "local ");
+        // Request 0: the editor starts with the merge.
+        const int at = static_cast<int>(run.Below(static_cast<std::size_t>(requests) + 1));
+        const auto delay = std::chrono::milliseconds(run.Below(20));
+        SCOPED_TRACE(run.Where() + " editor after request " + std::to_string(at) + " and " +
+                     std::to_string(delay.count()) + " ms");
+        std::promise<void> reached;
+        std::once_flag once;
+        const auto start = [&] { std::call_once(once, [&] { reached.set_value(); }); };
+        if (at == 0) start();
+        m_proxy->WhenAnswered(at, start);
+        ChildRun edits;
+        std::thread editor([&] {
+            reached.get_future().wait();
+            std::this_thread::sleep_for(delay);
+            edits = edit(work);
+        });
+        const auto began = std::chrono::steady_clock::now();
+        const ChildRun merge = Run("merge", work, project);
+        const auto took = std::chrono::steady_clock::now() - began;
+        longest = std::max(longest, took);
+        // A merge that asked fewer requests than the undisturbed one.
+        start();
+        editor.join();
+        ASSERT_EQ(edits.exitCode, 0) << "an edit waited past the lock time-out\n" << edits.out << edits.err;
+        EXPECT_LT(took, std::chrono::seconds(30)) << "the merge waited on the editor";
+
+        const FileState left = StateOf(work);
+        if (merge.exitCode != 0) {
+            EXPECT_NE(merge.err.find("覆盖文件失败"), std::string::npos)
+                << "the merge failed, and not for the file changed under it\n"
+                << merge.out << merge.err;
+            EXPECT_EQ(ChangedRecords(editsOnly.settings, left.settings), "") << "settings file after the refused merge";
+            EXPECT_EQ(ChangedRecords(editsOnly.log, left.log), "") << "change-status log after the refused merge";
+        } else {
+            // Each of the editor's settings as its edits left it, and noted unless sent.
+            RecordDump mine = left.settings;
+            RecordDump wanted = editsOnly.settings;
+            const auto others = [](const auto& record) { return !record.first.second.starts_with("editor-"); };
+            std::erase_if(mine, others);
+            std::erase_if(wanted, others);
+            EXPECT_EQ(ChangedRecords(wanted, mine), "") << "the editor's settings after the merge";
+            ExpectEveryNoteKeptOrSent(editsOnly, left, project);
+        }
+
+        const ChildRun again = Run("merge", work, project);
+        ASSERT_EQ(again.exitCode, 0) << merge.out << merge.err << again.out << again.err;
+        Run("download", work, project);
+        const FileState ended = StateOf(work);
+        EXPECT_EQ(ChangedRecords(WithoutHeader(merged.settings), WithoutHeader(ended.settings)), "")
+            << "settings file after the repeated merge";
+        EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
+        bool changes = false;
+        EXPECT_EQ(MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes),
+                  MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project)));
+        ExpectHeldAsUndisturbed(project, calmHeld);
+    }
+    std::printf("edit-while-merging: longest merge %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+}
+
+// A setting the upload created, edited again before the next merge: the merge
+// finds the cloud's row of it (the upload's own) and the later edit must stand.
+TEST_F(CloudOperationKills, AnEditAfterTheUploadOutlivesTheNextMerge) {
+    // Seed 537 writes the plumbing material material-0 twice: edits 0 and 1.
+    constexpr std::uint64_t kSeed = 537;
+    const std::string project = NewProject("edit-after-upload");
+    const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+    const fs::path work = Fresh("work.zset");
+    ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+    ASSERT_EQ(Edits(work, kSeed, 0, 1, "").exitCode, 0);
+    ASSERT_EQ(Run("upload", work, project).exitCode, 0);
+    ASSERT_EQ(Edits(work, kSeed, 1, 2, "").exitCode, 0);
+    const RecordDump::key_type material{"MTS", "material-0"};
+    const std::string edited = StateOf(work).settings.at(material);
+
+    const ChildRun merge = Run("merge", work, project);
+    ASSERT_EQ(merge.exitCode, 0) << merge.out << merge.err;
+    const FileState ended = StateOf(work);
+    EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
+    ASSERT_TRUE(ended.settings.count(material));
+    EXPECT_EQ(ended.settings.at(material), edited) << "the merge took the upload's row back over the edit";
+    const std::map<std::string, std::string> held = Held(project);
+    const auto row = held.find("ConfigTree/material-0");
+    ASSERT_NE(row, held.end());
+    EXPECT_NE(row->second.find("edit 1"), std::string::npos) << row->second;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Runs one operation on a settings file, so that a test can kill it at a chosen
 // point (TABKIT_KILL_AT_COMMIT, see the record database) and look at what is left.
 //
-//   SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]
+//   SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX [NAMEPREFIX]]
 //     local edits FROM..TO-1 of the edit script of SEED: writes and deletions of
 //     every kind, each printed as "done I" once it returned. PREFIX goes before
-//     every id, so that two runs on one file touch different settings.
+//     every id, so that two runs on one file touch different settings, and
+//     NAMEPREFIX before every name, so that their settings' names differ too.
 //   SettingsKillHelper parts SETTINGS [PREFIX...]
 //     writes the parts the edit script's series and system types refer to,
 //     without a prefix and with each one given.
@@ -60,6 +61,7 @@ const Place kPlaces[kIdsPerKind] = {
 };
 
 std::wstring g_idPrefix;
+std::wstring g_namePrefix;
 
 std::wstring IdOf(const wchar_t* kind, int index) {
     return g_idPrefix + kind + L"-" + std::to_wstring(index);
@@ -75,7 +77,7 @@ public:
         std::mt19937_64 rng(m_seed * 1000003u + static_cast<std::uint64_t>(i));
         const int kind = static_cast<int>(rng() % 12);
         const int which = static_cast<int>(rng() % kIdsPerKind);
-        const std::wstring name = L"edit " + std::to_wstring(i) + L" 名称";
+        const std::wstring name = g_namePrefix + L"edit " + std::to_wstring(i) + L" 名称";
         IDuvoDataSetFactory& factory = *IDuvoDataSetFactory::Get();
         switch (kind) {
             case 0:
@@ -230,7 +232,7 @@ bool Merge(const std::wstring& dataPath, const std::wstring& projectId) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX]\n"
+                 "usage: SettingsKillHelper edits SETTINGS SEED FROM TO [PREFIX [NAMEPREFIX]]\n"
                  "       SettingsKillHelper parts SETTINGS [PREFIX...]\n"
                  "       SettingsKillHelper upload|download|merge SETTINGS SERVER PROJECT\n");
     return 2;
@@ -272,8 +274,9 @@ int main(int argc, char** argv) {
         }
         return written ? 0 : 1;
     }
-    if ((argc != 6 && argc != 7) || std::string(argv[1]) != "edits") return Usage();
-    if (argc == 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
+    if (argc < 6 || argc > 8 || std::string(argv[1]) != "edits") return Usage();
+    if (argc >= 7) g_idPrefix = tesk::StringUtil::FromUtf8(argv[6]);
+    if (argc == 8) g_namePrefix = tesk::StringUtil::FromUtf8(argv[7]);
     const std::wstring dataPath = tesk::StringUtil::FromUtf8(argv[2]);
     const std::uint64_t seed = std::strtoull(argv[3], nullptr, 10);
     const int from = std::atoi(argv[4]);

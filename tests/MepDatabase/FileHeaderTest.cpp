@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cwctype>
-
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "ChangeStatusLog.h"
 #include "FileHeader.h"
@@ -58,6 +60,29 @@ protected:
     std::wstring m_ddt;
     std::wstring m_data;
 };
+
+// Another process writing the file: the header writers wait for its lock, as
+// every writer does, instead of failing once they have read the header.
+TEST_F(FileHeaderTest, HeaderWritersWaitForAnotherWriter) {
+    const int first = 3;
+    MakeHeader("000", &first, nullptr);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(std::filesystem::path(m_data).string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::promise<void> writing;
+    std::thread writer([&] {
+        writing.get_future().wait();
+        // Well inside the lock time-out, so that the header writer is waiting by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    writing.set_value();
+    const bool stored = MepTabulaUtil::SetLocalVersion(m_data, m_ddt, 7);
+    writer.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(LocalVersion(), 7);
+}
 
 TEST_F(FileHeaderTest, MissingFileReadsAsNothingAndIsNotCreated) {
     test::RecordingScope rec;

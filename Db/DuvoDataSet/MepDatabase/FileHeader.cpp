@@ -101,15 +101,28 @@ int MepTabulaUtil::GetLocalVersion(std::wstring dataPath, std::wstring ddtPath, 
     return version >= 0 ? version : -1;
 }
 
+namespace {
+
+// The writer's lock before the header is read: a read transaction that only
+// later asks to write would fail at once beside another writer, without waiting.
+bool TakeWriterLock(TabulaSession& tb) {
+    if (tb->lockForUpdate()) return true;
+    tb.Close();  // nothing written yet
+    return false;
+}
+
+}  // namespace
+
 bool MepTabulaUtil::SetLocalVersion(std::wstring dataPath, std::wstring ddtPath, int version) {
     bool noConnection = false;
-    // No lock and no create: the version belongs to a file that already exists.
+    // No create: the version belongs to a file that already exists.
     TabulaSession tb = OpenUnlockedSession(dataPath, ddtPath, false, &noConnection);
     if (!tb) {
         TESK_DEBUG_WARN(L"MepTabulaUtil::SetLocalVersion", noConnection ? L"tb 为空" : L"openDatabase 失败", L"duvo",
                         L"2024-05-20");
         return false;
     }
+    if (!TakeWriterLock(tb)) return false;
     bool stored = PositionFileHeader(tb.get(), true);
     stored = stored && tb->setLong(FileHeaderRecord::LocalVersionField, version);
     stored = stored && tb->saveRec();
@@ -140,6 +153,7 @@ std::wstring MepTabulaUtil::SetLastUpdateTimePoint(std::wstring dataPath, std::w
                         L"duvo", L"2024-05-20");
         return {};
     }
+    if (!TakeWriterLock(tb)) return {};
     std::wstring text;
     if (PositionFileHeader(tb.get(), true)) text = SetFileHeaderTimePoint(tb.get());
     const bool saved = !text.empty() && tb->saveRec();
