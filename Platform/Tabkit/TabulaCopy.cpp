@@ -137,8 +137,12 @@ bool CTabula::replaceWithCopies(const std::vector<RecordFileCopy>& copies, int& 
         error = openRecordFile(entry.originalPath, step.original);
         if (error != TB_OK) return false;
         if (sqlite3_db_readonly(step.original.db, "main") == 1) return (error = TB_ERR_READ_ONLY), false;
-        step.original.exec("PRAGMA locking_mode=EXCLUSIVE");
+        // The lock is taken in the normal mode, which lets go of the shared lock
+        // while it waits: a writer that holds the reserved lock then finishes
+        // instead of waiting on this one. Held from then on (exclusive mode).
         int rc = step.original.exec("BEGIN EXCLUSIVE");
+        if (rc != SQLITE_OK) return (error = errorOf(rc)), false;
+        rc = step.original.exec("PRAGMA locking_mode=EXCLUSIVE");
         if (rc != SQLITE_OK) return (error = errorOf(rc)), false;
         std::uint32_t counter = 0;
         error = readChangeCounter(step.original, counter);

@@ -3,6 +3,9 @@
 // leaves every original byte for byte as it was.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <future>
 
 #include "TabkitTestUtil.h"
 
@@ -100,6 +103,37 @@ TEST_F(TabulaCopies, AnotherProcessWritingAtCopyBackIsWaitedForAndItsWriteKept) 
     EXPECT_EQ(writer.wait(), 0);
     EXPECT_TRUE(Has(fx.file("a.db"), L"other"));
     EXPECT_FALSE(Has(fx.file("a.db"), L"merged"));
+}
+
+// A writer that holds the reserved lock when the copy-back comes finishes its
+// commit at once: the copy-back waits without keeping a shared lock, which the
+// writer's commit would have to wait out, and then finds the original changed.
+TEST_F(TabulaCopies, AWriterAboutToCommitIsNotHeldUpByTheCopyBack) {
+    const std::vector<RecordFileCopy> copies = CopyBoth();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(narrow(fx.file("a.db")).c_str(), &writer), SQLITE_OK);
+    sqlite3_busy_timeout(writer, 3000);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; INSERT INTO tabkit_meta(key, value) VALUES('probe', '1')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+
+    CTabula::setLockTimeout(3000);
+    std::promise<void> started;
+    auto copyBack = std::async(std::launch::async, [&] {
+        started.set_value();
+        int error = -1;
+        const bool replaced = CTabula::replaceWithCopies(copies, error);
+        return std::make_pair(replaced, error);
+    });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the copy-back is waiting by now
+    const auto commitStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_LT(msSince(commitStart), 1500) << "the writer's commit waited on the copy-back";
+    sqlite3_close(writer);
+    const auto [replaced, error] = copyBack.get();
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(error, TB_ERR_CHANGED);
 }
 
 TEST_F(TabulaCopies, ALockedOriginalRefusesTheCopyBackOfEveryFile) {
