@@ -111,12 +111,12 @@ TEST_F(ChangeStatusLogTest, Transitions) {
         {1, true, 1, created},
         {1, true, 2, with(1, oldValues)},
         {1, true, 3, std::nullopt},
-        // Over an edit.
-        {2, true, 1, created},
+        // Over an edit: the cloud holds the setting, a creation stays an edit.
+        {2, true, 1, with(2, created)},
         {2, true, 2, with(2, oldValues)},
         {2, true, 3, with(3, created)},
-        // Over a removal.
-        {3, true, 1, created},
+        // Over a removal not uploaded yet: written again, it is an edit of what the cloud holds.
+        {3, true, 1, with(2, created)},
         {3, true, 2, with(3, oldValues)},
         {3, true, 3, with(3, oldValues)},
         // Other positive values only give way to a creation.

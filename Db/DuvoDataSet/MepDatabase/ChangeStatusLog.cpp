@@ -22,6 +22,11 @@ bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstri
     if (old <= 0) return true;
     switch (status) {
         case LocalChangeStatus_Created:
+            // Written again after an edit or a removal the cloud has not had yet: the
+            // cloud holds the setting, and takes it back as an edit, never as a creation.
+            if (old == LocalChangeStatus_Edited || old == LocalChangeStatus_Removed) {
+                return setStatusFields(tb, LocalChangeStatus_Edited, mepType, disciplineId);
+            }
             return setStatusFields(tb, LocalChangeStatus_Created, mepType, disciplineId);
         case LocalChangeStatus_Removed:
             // Created and removed before any upload: the cloud never saw it.
