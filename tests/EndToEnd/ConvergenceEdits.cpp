@@ -1,7 +1,7 @@
 #include "ConvergenceEdits.h"
 
 #include <algorithm>
-#include <regex>
+#include <cwctype>
 
 #include "DataSetFilePath.h"
 #include "IDuvoDataSetFactory.h"
@@ -174,8 +174,18 @@ std::string Describe(const SettingKey& key) {
 bool SameLook(const SettingLook& expected, const SettingLook& found) {
     if (expected.detail != found.detail) return false;
     if (expected.name == found.name) return true;
-    static const std::wregex numbered(L"(\\(\\d+\\))+");
-    return found.name.starts_with(expected.name) && std::regex_match(found.name.substr(expected.name.size()), numbered);
+    if (!found.name.starts_with(expected.name)) return false;
+    // What follows the name: one or more "(N)".
+    std::wstring rest = found.name.substr(expected.name.size());
+    while (!rest.empty()) {
+        const std::size_t close = rest.find(L')');
+        if (rest[0] != L'(' || close == std::wstring::npos || close < 2) return false;
+        for (std::size_t k = 1; k < close; ++k) {
+            if (!std::iswdigit(rest[k])) return false;
+        }
+        rest.erase(0, close + 1);
+    }
+    return true;
 }
 
 void EditHistory::Note(const std::string& dataset, const SettingKey& key, std::optional<SettingLook> look) {

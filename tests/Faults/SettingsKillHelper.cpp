@@ -149,6 +149,9 @@ private:
                                                             int i) {
         auto material = f.CreateMaterial();
         Frame(*material, L"material", which, name, i);
+        // The cloud keeps materials with the pipes: a duct one would come back as a
+        // pipe material, whose name a merge no longer weighs against the duct one's.
+        material->SetMEPType(MEPObjectType_Pipe);
         return material;
     }
     static tesk::OwnerPtr<IProjectSettingSizeModule> Module(IDuvoDataSetFactory& f, int which, const std::wstring& name,
