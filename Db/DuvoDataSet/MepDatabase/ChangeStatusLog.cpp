@@ -55,6 +55,10 @@ std::wstring LocalChangeStatusPath(const std::wstring& dataPath) {
     return SettingsFilePathWithSuffix(dataPath, L"_Status");
 }
 
+std::wstring PatchInFlightPath(const std::wstring& dataPath) {
+    return SettingsFilePathWithSuffix(dataPath, L"_Patch") + L".json";
+}
+
 bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring ddtPath, const std::string& classCode,
                                            std::wstring objectId, int status, int mepType, int disciplineId) {
     if (status < LocalChangeStatus_Created || status > LocalChangeStatus_Removed) {

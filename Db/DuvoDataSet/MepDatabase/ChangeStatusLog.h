@@ -25,4 +25,8 @@ std::wstring SettingsFilePathWithSuffix(const std::wstring& dataPath, const std:
 // The log beside a settings file: settings.db -> settings_Status.db.
 std::wstring LocalChangeStatusPath(const std::wstring& dataPath);
 
+// The patch an upload has sent and not yet pruned the log after, beside the
+// settings file: settings.db -> settings_Patch.db.json.
+std::wstring PatchInFlightPath(const std::wstring& dataPath);
+
 }  // namespace duvo

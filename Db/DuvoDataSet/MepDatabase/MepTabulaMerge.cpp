@@ -4,12 +4,14 @@
 #include "MepTabulaMerge.h"
 
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "ChangeStatusLog.h"
 #include "MepTabulaSyncAppliers.h"
 #include "MepTabulaSyncDownload.h"
+#include "MepTabulaSyncOwnPatch.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/FileUtility.h"
@@ -131,26 +133,66 @@ std::set<std::string> IdsOfTable(const web::json::value& object, const std::stri
     return ids;
 }
 
-// A setting the cloud created since the local version, yet noted in the local
-// log, was known to this file before: it is the file's own upload coming back
-// (its version was not stored, or a patch of another client came in between).
-// The local change made since is the newer one: the cloud's row is set aside and
-// the note stays, a creation now noted as an edit, since the cloud holds the id.
-bool SetAsideOwnCreations(web::json::value& addObject, const web::json::value& delObject, CTabula* log) {
+// A note of the removal of a setting, with the type and discipline it was created with.
+bool NoteRemoval(CTabula* log, const ChangeLogEntry& creation) {
+    return log->createRec(creation.classCode.c_str(), creation.id) &&
+           log->setShort(ChangeStatusRecord::StatusField, static_cast<short>(LocalChangeStatus_Removed)) &&
+           log->setShort(ChangeStatusRecord::MepTypeField, creation.mepType) &&
+           log->setShort(ChangeStatusRecord::DisciplineField, creation.discipline) && log->saveRec();
+}
+
+// A cloud change that is this file's own patch coming back, met with a local
+// change made since: a creation of a setting the log notes (the file knew the
+// setting before, so the cloud has it from here: the version its upload made was
+// not stored, or a patch of another client came in between), or a row the patch
+// still in flight sent (its sender died before the log was pruned) of a setting
+// noted since, or created by it and removed since. The local change is the newer
+// one: the cloud's row is set aside and the note stays, a creation now noted as
+// an edit, since the cloud holds the id, and a removed creation as a removal.
+bool SetAsideOwnChanges(web::json::value& addObject, web::json::value& delObject, CTabula* data, CTabula* log,
+                        const PatchInFlight* inFlight) {
     for (auto& [table, rows] : addObject.as_object()) {
         if (!rows.is_array()) continue;
         const std::set<std::string> replaced = IdsOfTable(delObject, table);
+        std::set<std::string> setAside;
         web::json::value kept = web::json::value::array();
         for (const web::json::value& row : rows.as_array()) {
-            const bool created = row.has_string_field("ID") && !replaced.count(row.at("ID").as_string());
-            const short status = created ? NoteOf(log, tesk::StringUtil::FromUtf8(row.at("ID").as_string())) : 0;
+            if (!row.has_string_field("ID")) {
+                kept[kept.size()] = row;
+                continue;
+            }
+            const std::string& id = row.at("ID").as_string();
+            const std::wstring wideId = tesk::StringUtil::FromUtf8(id);
+            const bool created = !replaced.count(id);
+            const bool sentFromHere = inFlight && inFlight->rows.Sent(table, row);
+            short status = created || sentFromHere ? NoteOf(log, wideId) : 0;
+            if (status == 0 && created && sentFromHere) {
+                const auto creation = inFlight->creations.find(wideId);
+                if (creation != inFlight->creations.end() &&
+                    !data->existRec(creation->second.classCode.c_str(), wideId)) {
+                    if (!NoteRemoval(log, creation->second)) return false;
+                    status = LocalChangeStatus_Removed;
+                }
+            }
+            if (status == 0) {
+                kept[kept.size()] = row;
+                continue;
+            }
             if (status == LocalChangeStatus_Created &&
                 (!log->setShort(ChangeStatusRecord::StatusField, static_cast<short>(LocalChangeStatus_Edited)) ||
                  !log->saveRec()))
                 return false;
-            if (status == 0) kept[kept.size()] = row;
+            if (!created) setAside.insert(id);
         }
         rows = std::move(kept);
+        // An edit's "del" row goes with its "add" row.
+        if (setAside.empty() || !delObject.has_array_field(table)) continue;
+        web::json::value keptRemovals = web::json::value::array();
+        for (const web::json::value& row : delObject.at(table).as_array()) {
+            if (!row.has_string_field("ID") || !setAside.count(row.at("ID").as_string()))
+                keptRemovals[keptRemovals.size()] = row;
+        }
+        delObject[table] = std::move(keptRemovals);
     }
     return true;
 }
@@ -187,8 +229,8 @@ struct MergePaths {
 };
 
 // The merge on the copies, with the change data in hand.
-bool MergeOnCopies(web::json::value& addObject, const web::json::value& delObject, tesk::IProgressReporter* reporter,
-                   const MergePaths& paths, bool& localChangesRemain) {
+bool MergeOnCopies(web::json::value& addObject, web::json::value& delObject, tesk::IProgressReporter* reporter,
+                   const MergePaths& paths, int localVersion, bool& localChangesRemain) {
     const std::wstring& ddtPath = paths.ddtPath;
     MergeCopies copies(paths.dataPath);
     const TemporaryZsetFiles& files = copies.Files();
@@ -215,7 +257,10 @@ bool MergeOnCopies(web::json::value& addObject, const web::json::value& delObjec
             return false;
         }
         Progress(reporter, 8);
-        if (!SetAsideOwnCreations(addObject, delObject, log.get())) return false;
+        const std::optional<PatchInFlight> inFlight = PatchInFlightOf(paths.dataPath);
+        const bool sameVersion = inFlight && inFlight->baseVersion == localVersion;
+        if (!SetAsideOwnChanges(addObject, delObject, data.get(), log.get(), sameVersion ? &*inFlight : nullptr))
+            return false;
         if (!MergeTables(addObject, delObject, data.get(), log.get(), reporter)) return false;
         // Circuit templates go back with the copy; combined products and files
         // wait until the copy is in place.
@@ -234,6 +279,8 @@ bool MergeOnCopies(web::json::value& addObject, const web::json::value& delObjec
     // An emptied log stays as an empty file: removing it could strand a writer
     // that has it open.
     localChangesRemain = entriesLeft;
+    // What the patch in flight sent is merged now; the merge's upload keeps its own.
+    ForgetPatchInFlight(paths.dataPath);
     // Applying the same content again gives the same result, so a failure here
     // is made good by the next round.
     if (!outside.Apply(paths.combinedProductDbPath, paths.binaryFileFolder)) {
@@ -278,7 +325,7 @@ bool MepTabulaUtil::MergeCloudAndLocalDataset(std::wstring projectId, tesk::IPro
         }
         Progress(reporter, 5);
         const MergePaths paths{dataPath, ddtPath, combinedProductDbPath, binaryFileFolder};
-        if (!MergeOnCopies(addObject, delObject, reporter, paths, localChangesRemain)) return false;
+        if (!MergeOnCopies(addObject, delObject, reporter, paths, localVersion, localChangesRemain)) return false;
         Progress(reporter, 80);
         return true;
     } catch (const std::exception& error) {

@@ -229,11 +229,13 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
 
     int newVersion = 0;
     const web::json::value body = UploadPatchBody(client, localVersion, std::move(patch));
+    KeepPatchInFlight(dataPath, localVersion, body, changes);
     bool refused = false;
     bool accepted = client.SendPatchDataEvent(projectId, body, newVersion, refused);
     // A lost or garbled answer says nothing of the patch: the cloud may hold it.
     if (!accepted && !refused) accepted = FindPatchHeld(client, projectId, localVersion, body, newVersion);
     if (reporter) reporter->ReportProgress(80.0);
+    if (refused) ForgetPatchInFlight(dataPath);
     if (!accepted) return false;
 
     for (const auto& [table, ids] : patch.removedSystemTypes)
@@ -244,6 +246,7 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     }
     if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
     CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
+    ForgetPatchInFlight(dataPath);
     tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
     return true;
 }
