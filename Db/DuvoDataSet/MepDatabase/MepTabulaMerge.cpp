@@ -5,8 +5,6 @@
 
 #include <exception>
 #include <optional>
-#include <set>
-#include <string>
 
 #include "ChangeStatusLog.h"
 #include "MepTabulaSyncAppliers.h"
@@ -106,94 +104,6 @@ bool LogHasEntries(CTabula* log, bool& hasEntries) {
     long count = 0;
     if (!log->getNmbOfRecs(count)) return false;
     hasEntries = count > 0;
-    return true;
-}
-
-// The classes a change-status log notes.
-constexpr const char* kLoggedClasses[] = {"SYS", "SMS", "PSI", "MTS", "MSG"};
-
-// The status of the log's note of the id, with the note made current; 0 without one.
-short NoteOf(CTabula* log, const std::wstring& id) {
-    for (const char* classCode : kLoggedClasses) {
-        short status = 0;
-        if (log->existRec(classCode, id) && log->fetchEqualRec(classCode, id) &&
-            log->getShort(ChangeStatusRecord::StatusField, status))
-            return status;
-    }
-    return 0;
-}
-
-// Ids of one change object's table, each row's "ID".
-std::set<std::string> IdsOfTable(const web::json::value& object, const std::string& table) {
-    std::set<std::string> ids;
-    if (!object.has_array_field(table)) return ids;
-    for (const web::json::value& row : object.at(table).as_array()) {
-        if (row.has_string_field("ID")) ids.insert(row.at("ID").as_string());
-    }
-    return ids;
-}
-
-// A note of the removal of a setting, with the type and discipline it was created with.
-bool NoteRemoval(CTabula* log, const ChangeLogEntry& creation) {
-    return log->createRec(creation.classCode.c_str(), creation.id) &&
-           log->setShort(ChangeStatusRecord::StatusField, static_cast<short>(LocalChangeStatus_Removed)) &&
-           log->setShort(ChangeStatusRecord::MepTypeField, creation.mepType) &&
-           log->setShort(ChangeStatusRecord::DisciplineField, creation.discipline) && log->saveRec();
-}
-
-// A cloud change that is this file's own patch coming back, met with a local
-// change made since: a creation of a setting the log notes (the file knew the
-// setting before, so the cloud has it from here: the version its upload made was
-// not stored, or a patch of another client came in between), or a row the patch
-// still in flight sent (its sender died before the log was pruned) of a setting
-// noted since, or created by it and removed since. The local change is the newer
-// one: the cloud's row is set aside and the note stays, a creation now noted as
-// an edit, since the cloud holds the id, and a removed creation as a removal.
-bool SetAsideOwnChanges(web::json::value& addObject, web::json::value& delObject, CTabula* data, CTabula* log,
-                        const PatchInFlight* inFlight) {
-    for (auto& [table, rows] : addObject.as_object()) {
-        if (!rows.is_array()) continue;
-        const std::set<std::string> replaced = IdsOfTable(delObject, table);
-        std::set<std::string> setAside;
-        web::json::value kept = web::json::value::array();
-        for (const web::json::value& row : rows.as_array()) {
-            if (!row.has_string_field("ID")) {
-                kept[kept.size()] = row;
-                continue;
-            }
-            const std::string& id = row.at("ID").as_string();
-            const std::wstring wideId = tesk::StringUtil::FromUtf8(id);
-            const bool created = !replaced.count(id);
-            const bool sentFromHere = inFlight && inFlight->rows.Sent(table, row);
-            short status = created || sentFromHere ? NoteOf(log, wideId) : 0;
-            if (status == 0 && created && sentFromHere) {
-                const auto creation = inFlight->creations.find(wideId);
-                if (creation != inFlight->creations.end() &&
-                    !data->existRec(creation->second.classCode.c_str(), wideId)) {
-                    if (!NoteRemoval(log, creation->second)) return false;
-                    status = LocalChangeStatus_Removed;
-                }
-            }
-            if (status == 0) {
-                kept[kept.size()] = row;
-                continue;
-            }
-            if (status == LocalChangeStatus_Created &&
-                (!log->setShort(ChangeStatusRecord::StatusField, static_cast<short>(LocalChangeStatus_Edited)) ||
-                 !log->saveRec()))
-                return false;
-            if (!created) setAside.insert(id);
-        }
-        rows = std::move(kept);
-        // An edit's "del" row goes with its "add" row.
-        if (setAside.empty() || !delObject.has_array_field(table)) continue;
-        web::json::value keptRemovals = web::json::value::array();
-        for (const web::json::value& row : delObject.at(table).as_array()) {
-            if (!row.has_string_field("ID") || !setAside.count(row.at("ID").as_string()))
-                keptRemovals[keptRemovals.size()] = row;
-        }
-        delObject[table] = std::move(keptRemovals);
-    }
     return true;
 }
 

@@ -86,10 +86,7 @@ bool Rewrite(CTabula* log, const ChangeLogEntry& entry, PruneVerdict verdict) {
     if (verdict == PruneVerdict::KeepAsEdit) {
         return log->setShort(ChangeStatusRecord::StatusField, LocalChangeStatus_Edited) && log->saveRec();
     }
-    return log->createRec(entry.classCode.c_str(), entry.id) &&
-           log->setShort(ChangeStatusRecord::StatusField, LocalChangeStatus_Removed) &&
-           log->setShort(ChangeStatusRecord::MepTypeField, entry.mepType) &&
-           log->setShort(ChangeStatusRecord::DisciplineField, entry.discipline) && log->saveRec();
+    return NoteRemoval(log, entry);
 }
 
 void StampUpdateTime(CTabula* settings) {
@@ -164,6 +161,13 @@ bool OpenForUpload(const std::wstring& dataPath, const std::wstring& ddtPath, Ta
     changes = ReadChangeLogEntries(log.get());
     log.Close();
     return true;
+}
+
+bool NoteRemoval(CTabula* log, const ChangeLogEntry& entry) {
+    return log->createRec(entry.classCode.c_str(), entry.id) &&
+           log->setShort(ChangeStatusRecord::StatusField, LocalChangeStatus_Removed) &&
+           log->setShort(ChangeStatusRecord::MepTypeField, entry.mepType) &&
+           log->setShort(ChangeStatusRecord::DisciplineField, entry.discipline) && log->saveRec();
 }
 
 bool PruneChangeLog(const std::wstring& dataPath, const std::wstring& ddtPath, const std::wstring& componentDbPath,

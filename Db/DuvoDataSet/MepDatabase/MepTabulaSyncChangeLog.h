@@ -98,6 +98,9 @@ std::vector<LoggedChange> ReadChangeLogEntries(CTabula* log);
 bool OpenForUpload(const std::wstring& dataPath, const std::wstring& ddtPath, TabulaSession& settings,
                    std::vector<LoggedChange>& changes);
 
+// Notes the removal of the entry's setting in the log, with the entry's type and discipline.
+bool NoteRemoval(CTabula* log, const ChangeLogEntry& entry);
+
 // Forgets the given changes that still stand for what the cloud took (and those
 // the cloud can never take), warning about every one that stays. With
 // stampTime the settings file's header gets the current time in the same round.

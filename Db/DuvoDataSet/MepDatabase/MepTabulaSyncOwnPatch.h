@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MepTabulaSyncChangeLog.h"
+#include "Tabula.h"
 
 namespace duvo {
 
@@ -64,5 +65,13 @@ void CheckpointOwnPatch(const DuvoProjectSettingHttpUtility& client, const std::
 // came in between, or baseVersion when something did.
 bool FindPatchHeld(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId, int baseVersion,
                    const web::json::value& patch, int& heldVersion);
+
+// The merge's first step on its copies: a cloud creation of a setting the log
+// notes, and a row of the patch in flight of a setting noted since, are this
+// file's own patch coming back and are set aside; the note stays to go up (a
+// creation as an edit), and a creation of the patch in flight that the file no
+// longer holds is noted as a removal.
+bool SetAsideOwnChanges(web::json::value& addObject, web::json::value& delObject, CTabula* data, CTabula* log,
+                        const PatchInFlight* inFlight);
 
 }  // namespace duvo
