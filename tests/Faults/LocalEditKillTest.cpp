@@ -16,6 +16,9 @@ TEST_F(LocalEditKills, EveryCommitOfEveryKindOfEdit) {
     // Some seeds draw edits that find nothing to change, so only "some" is certain.
     ASSERT_GT(points, 0) << "the edits write and note what they change\n" << counted.err;
     const FileState undisturbed = After(seed, kEdits);
+    // Its log, kept: the next runs of After reuse the file.
+    const fs::path undisturbedLog = m_dir.File("undisturbed_Status.zset");
+    fs::copy_file(LogOf(m_dir.File("after.zset")), undisturbedLog, fs::copy_options::overwrite_existing);
 
     while (run.Next(3)) {
         const long long point = 1 + static_cast<long long>(run.Below(static_cast<std::size_t>(points)));
@@ -43,17 +46,20 @@ TEST_F(LocalEditKills, EveryCommitOfEveryKindOfEdit) {
         // A deletion cut off between the commit of its note and the commit of the file
         // is repeated on a log that has already dropped the created setting's note: the
         // repeat notes a removal. The upload sends it, and the service takes the removal
-        // of an id it never held as done; anything else in the log must match.
+        // of an id it never held as done. Written again later, that setting is noted as
+        // an edit where the undisturbed run notes a creation, since a removed setting
+        // written again is taken for one the cloud holds. Anything else must match.
         RecordDump log = ended.log;
+        RecordDump expected = undisturbed.log;
         for (auto it = log.begin(); it != log.end();) {
-            const bool extra = !undisturbed.log.count(it->first);
-            if (extra && StatusOf(LogOf(work), it->first) == 3 && !ended.settings.count(it->first)) {
-                it = log.erase(it);
-            } else {
-                ++it;
-            }
+            const short status = StatusOf(LogOf(work), it->first);
+            const bool extra = !expected.count(it->first);
+            const bool removalRepeated = extra && status == 3 && !ended.settings.count(it->first);
+            const bool writtenAgain = !extra && status == 2 && StatusOf(undisturbedLog, it->first) == 1;
+            if (writtenAgain) expected.erase(it->first);
+            it = removalRepeated || writtenAgain ? log.erase(it) : std::next(it);
         }
-        EXPECT_EQ(ChangedRecords(undisturbed.log, log), "") << "change-status log after the repeated run";
+        EXPECT_EQ(ChangedRecords(expected, log), "") << "change-status log after the repeated run";
     }
 }
 
