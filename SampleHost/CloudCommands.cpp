@@ -29,24 +29,6 @@ std::string StepName(const std::string& copy, const char* operation) {
     return copy.empty() ? std::string(operation) : copy + " " + operation;
 }
 
-const char* DueStep(CompareVersionResult result) {
-    switch (result) {
-        case CompareVersion_InStep:
-            return "nothing, in step";
-        case CompareVersion_DownloadDue:
-            return "download";
-        case CompareVersion_UploadDue:
-            return "upload";
-        case CompareVersion_MergeDue:
-            return "merge";
-        case CompareVersion_CloudNotInitialised:
-            return "none, the cloud settings are not initialised";
-        case CompareVersion_Undecided:
-            break;
-    }
-    return "none, no step can be decided";
-}
-
 bool StepDecided(CompareVersionResult result) {
     return result == CompareVersion_InStep || result == CompareVersion_DownloadDue ||
            result == CompareVersion_UploadDue || result == CompareVersion_MergeDue;
@@ -81,6 +63,24 @@ int Merge(IDuvoDataset& dataset, HostMessages& messages, const std::string& copy
 }
 
 }  // namespace
+
+const char* DueStep(CompareVersionResult result) {
+    switch (result) {
+        case CompareVersion_InStep:
+            return "nothing, in step";
+        case CompareVersion_DownloadDue:
+            return "download";
+        case CompareVersion_UploadDue:
+            return "upload";
+        case CompareVersion_MergeDue:
+            return "merge";
+        case CompareVersion_CloudNotInitialised:
+            return "none, the cloud settings are not initialised";
+        case CompareVersion_Undecided:
+            break;
+    }
+    return "none, no step can be decided";
+}
 
 void ConfigureCollaboration(const CloudOptions& options) {
     CollaborationProjectSettingForPS::Configure(

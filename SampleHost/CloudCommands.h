@@ -24,6 +24,10 @@ int RunSync(IDuvoDataset& dataset, HostMessages& messages, const std::string& co
 // Gives a cloud project that was never initialised the service's default template.
 int RunInitialise(IDuvoDataset& dataset, HostMessages& messages, const std::wstring& projectId);
 
+// The step a comparison makes due, as the host names it: "download", "upload",
+// "merge", "nothing, in step", or why none can be decided.
+const char* DueStep(CompareVersionResult result);
+
 // Prints the versions and the step that is due, and answers the comparison.
 CompareVersionResult ShowComparison(IDuvoDataset& dataset);
 

@@ -231,18 +231,19 @@ bool DatasetEditor::WriteAnchors() {
 
 bool DatasetEditor::EditOnce(std::mt19937_64& rng) {
     const auto kind = static_cast<SettingKind>(rng() % 6);
+    const SettingSnapshot snapshot = ReadSnapshot(m_dataPath);
     std::vector<SettingKey> held;
-    for (const auto& [key, look] : ReadSnapshot(m_dataPath)) {
+    for (const auto& [key, look] : snapshot) {
         if (key.first == kind) held.push_back(key);
     }
     const int choice = static_cast<int>(rng() % 8);
-    if (held.empty() || choice < 3) return Create(kind, rng);
+    if (held.empty() || choice < 3) return Create(kind, snapshot, rng);
     const SettingKey& key = held[rng() % held.size()];
     if (choice == 7 && !IsAnchor(key)) return Remove(key);
     // Materials and groups have nothing but their name to edit, templates no name.
     const bool rename = kind == SettingKind::Material || kind == SettingKind::SerieGroup ||
                         (kind != SettingKind::CircuitTemplate && choice >= 5);
-    return Change(key, rename, rng);
+    return Change(key, rename, snapshot, rng);
 }
 
 std::wstring DatasetEditor::FreshName(SettingKind kind, const SettingSnapshot& held, std::mt19937_64& rng) {
@@ -258,15 +259,14 @@ std::wstring DatasetEditor::FreshName(SettingKind kind, const SettingSnapshot& h
     return tesk::StringUtil::FromUtf8(m_dataset) + L" " + std::to_wstring(++m_counter) + L" 名称";
 }
 
-bool DatasetEditor::Create(SettingKind kind, std::mt19937_64& rng) {
+bool DatasetEditor::Create(SettingKind kind, const SettingSnapshot& held, std::mt19937_64& rng) {
     const std::wstring id =
         kPrefix + KindWord(kind) + L"-" + tesk::StringUtil::FromUtf8(m_dataset) + L"-" + std::to_wstring(++m_counter);
     m_lastAction = "create " + Describe({kind, id});
-    return Write(kind, id, FreshName(kind, ReadSnapshot(m_dataPath), rng), std::to_wstring(100 + rng() % 900), true);
+    return Write(kind, id, FreshName(kind, held, rng), std::to_wstring(100 + rng() % 900), true);
 }
 
-bool DatasetEditor::Change(const SettingKey& key, bool rename, std::mt19937_64& rng) {
-    const SettingSnapshot held = ReadSnapshot(m_dataPath);
+bool DatasetEditor::Change(const SettingKey& key, bool rename, const SettingSnapshot& held, std::mt19937_64& rng) {
     m_lastAction = (rename ? "rename " : "edit ") + Describe(key);
     if (rename) return Write(key.first, key.second, FreshName(key.first, held, rng), std::nullopt, false);
     return Write(key.first, key.second, held.at(key).name, std::to_wstring(100 + rng() % 900), false);
@@ -363,8 +363,12 @@ bool DatasetEditor::Write(SettingKind kind, const std::wstring& id, std::wstring
             // Templates go to the cloud at once: an edit of one another dataset
             // removed is refused there (the user is told), and the next download
             // takes the local one away. The local write is what counts here.
-            if (!written && ReadSnapshot(m_dataPath).count({kind, id}) &&
-                ReadSnapshot(m_dataPath).at({kind, id}) == stored) {
+            const auto holds = [&] {
+                const SettingSnapshot now = ReadSnapshot(m_dataPath);
+                const auto found = now.find({kind, id});
+                return found != now.end() && found->second == stored;
+            };
+            if (!written && holds()) {
                 m_lastAction += " (refused by the cloud)";
                 written = true;
             }

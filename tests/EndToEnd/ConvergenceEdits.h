@@ -63,8 +63,9 @@ public:
     std::string LastAction() const { return m_lastAction; }
 
 private:
-    bool Create(SettingKind kind, std::mt19937_64& rng);
-    bool Change(const SettingKey& key, bool rename, std::mt19937_64& rng);
+    // held: the file's settings as the edit found them.
+    bool Create(SettingKind kind, const SettingSnapshot& held, std::mt19937_64& rng);
+    bool Change(const SettingKey& key, bool rename, const SettingSnapshot& held, std::mt19937_64& rng);
     bool Remove(const SettingKey& key);
     // value: the sizes, code or wire count to set; none keeps what the setting holds.
     bool Write(SettingKind kind, const std::wstring& id, std::wstring name, const std::optional<std::wstring>& value,

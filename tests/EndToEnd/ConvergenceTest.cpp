@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CloudCommands.h"
 #include "ConvergenceEdits.h"
 #include "EndToEndFixture.h"
 #include "FuzzSupport.h"
@@ -37,21 +38,6 @@ std::vector<NetworkFault> NetworkFaults() {
     };
 }
 
-const char* StepName(CompareVersionResult due) {
-    switch (due) {
-        case CompareVersion_DownloadDue:
-            return "download";
-        case CompareVersion_UploadDue:
-            return "upload";
-        case CompareVersion_MergeDue:
-            return "merge";
-        case CompareVersion_InStep:
-            return "in step";
-        default:
-            return "undecided";
-    }
-}
-
 class ConvergenceTest : public EndToEndTest {
 protected:
     void SetUp() override {
@@ -79,11 +65,11 @@ protected:
         const bool faulted = fault && m_proxy->Requests() >= faultAt;
         const std::vector<std::string> refusals = m_proxy->Refusals();
         m_proxy->Reset();
-        m_log += side.name + " " + StepName(due) + (faulted ? std::string(" with ") + fault->name : "") +
+        m_log += side.name + " " + host::DueStep(due) + (faulted ? std::string(" with ") + fault->name : "") +
                  (synced ? "" : " failed: " + WhatWasSaid()) + "\n";
         for (const std::string& refusal : refusals) m_log += "  the service refused " + refusal + "\n";
         if (!faulted) {
-            EXPECT_TRUE(synced) << side.name << ": " << StepName(due) << " failed\n" << m_log;
+            EXPECT_TRUE(synced) << side.name << ": " << host::DueStep(due) << " failed\n" << m_log;
         }
     }
 

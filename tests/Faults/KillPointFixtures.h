@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChangeStatusLog.h"
 #include "ChildProcess.h"
 #include "CloudServiceProcess.h"
 #include "DataSetFilePath.h"
@@ -47,7 +48,7 @@ inline fs::path Helper() {
 }
 
 inline fs::path LogOf(const fs::path& settings) {
-    return settings.parent_path() / (settings.stem().string() + "_Status" + settings.extension().string());
+    return fs::path(LocalChangeStatusPath(settings.wstring()));
 }
 
 // The edits a run reported done: one past the last.
@@ -109,7 +110,7 @@ protected:
         fs::remove(path);
         fs::remove(LogOf(path));
         // And the patch a killed upload of an earlier round left in flight.
-        fs::remove(path.parent_path() / (path.stem().string() + "_Patch" + path.extension().string() + ".json"));
+        fs::remove(fs::path(PatchInFlightPath(path.wstring())));
         fs::copy_file(m_dir.File("base.zset"), path);
         return path;
     }

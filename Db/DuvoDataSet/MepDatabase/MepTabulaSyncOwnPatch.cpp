@@ -33,19 +33,6 @@ bool WellFormed(const web::json::value& data) {
     return true;
 }
 
-// The file's version moves from `from` to `to`, unless another writer moved it meanwhile.
-void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to) {
-    TabulaSession settings = MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, true, false);
-    if (!settings || !PositionFileHeader(settings.get(), false)) return;
-    int version = 0;
-    if (!settings->getLong(FileHeaderRecord::LocalVersionField, version) || version != from ||
-        !settings->setLong(FileHeaderRecord::LocalVersionField, to) || !settings->saveRec()) {
-        settings.Abandon();
-        return;
-    }
-    settings.Close();
-}
-
 // The status of the log's note of the id, with the note made current; 0 without one.
 short NoteOf(CTabula* log, const std::wstring& id) {
     short status = 0;
@@ -208,6 +195,19 @@ std::optional<PatchInFlight> PatchInFlightOf(const std::wstring& dataPath) {
 void ForgetPatchInFlight(const std::wstring& dataPath) {
     std::error_code ignored;
     std::filesystem::remove(tesk::ToFsPath(PatchInFlightPath(dataPath)), ignored);
+}
+
+void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to) {
+    if (to <= from) return;
+    TabulaSession settings = MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, true, false);
+    if (!settings || !PositionFileHeader(settings.get(), false)) return;
+    int version = 0;
+    if (!settings->getLong(FileHeaderRecord::LocalVersionField, version) || version != from ||
+        !settings->setLong(FileHeaderRecord::LocalVersionField, to) || !settings->saveRec()) {
+        settings.Abandon();
+        return;
+    }
+    settings.Close();
 }
 
 // Stored, so that the patch does not come back as changes of another client and

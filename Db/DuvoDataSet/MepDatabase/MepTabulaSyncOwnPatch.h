@@ -53,6 +53,9 @@ void KeepPatchInFlight(const std::wstring& dataPath, int baseVersion, const web:
 std::optional<PatchInFlight> PatchInFlightOf(const std::wstring& dataPath);
 void ForgetPatchInFlight(const std::wstring& dataPath);
 
+// The file's version moves from `from` up to `to`, unless another writer moved it meanwhile.
+void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to);
+
 // After an accepted patch: when the cloud's changes since the version the patch
 // was made on are the patch's own rows and nothing else, the file's version moves
 // to the one the patch made.

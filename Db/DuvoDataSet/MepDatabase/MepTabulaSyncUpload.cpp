@@ -233,7 +233,8 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     bool refused = false;
     bool accepted = client.SendPatchDataEvent(projectId, body, newVersion, refused);
     // A lost or garbled answer says nothing of the patch: the cloud may hold it.
-    if (!accepted && !refused) accepted = FindPatchHeld(client, projectId, localVersion, body, newVersion);
+    const bool lookedUp = !accepted && !refused;
+    if (lookedUp) accepted = FindPatchHeld(client, projectId, localVersion, body, newVersion);
     if (reporter) reporter->ReportProgress(80.0);
     if (refused) ForgetPatchInFlight(dataPath);
     if (!accepted) return false;
@@ -245,7 +246,12 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
         ForgetRecovered(recoverIds, patch.recoveredIds);
     }
     if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
-    CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
+    // A patch found in the cloud came with the version to take as its own.
+    if (lookedUp) {
+        MoveLocalVersion(dataPath, ddtPath, localVersion, newVersion);
+    } else {
+        CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
+    }
     ForgetPatchInFlight(dataPath);
     tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
     return true;
