@@ -183,11 +183,11 @@ TEST_F(CloudOperationKills, AnEditAfterTheUploadOutlivesTheNextMerge) {
 // undisturbed upload, the same edits and their sync end.
 TEST_F(CloudOperationKills, EditsAfterAKilledUploadOutliveTheNextMerge) {
     FuzzRun run("edits-after-killed-upload", 2.0);
-    const std::uint64_t seed = run.Seed();
     // Settings the cloud holds from a first upload; edited, and then the patch of
     // those edits is the one cut off.
     constexpr int kFirstUpload = kEdits / 4;
     constexpr int kBeforeUpload = kEdits / 2;
+    std::uint64_t seed = run.Seed();
     const auto prepare = [&](const std::string& project, const std::string& name) {
         NewProject(project);
         const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
@@ -198,12 +198,32 @@ TEST_F(CloudOperationKills, EditsAfterAKilledUploadOutliveTheNextMerge) {
         EXPECT_EQ(Edits(path, seed, kFirstUpload, kBeforeUpload, "").exitCode, 0);
         return path;
     };
-    const std::string reference = "killed-upload-ref";
-    const fs::path calm = prepare(reference, "calm.zset");
-    ASSERT_EQ(Run("upload", calm, reference).exitCode, 0);
-    ASSERT_EQ(Edits(calm, seed, kBeforeUpload, kEdits, "").exitCode, 0);
-    const ChildRun calmSync = Run("merge", calm, reference);
-    ASSERT_EQ(calmSync.exitCode, 0) << calmSync.out << calmSync.err;
+    // A script is of use when its edits before the cut upload leave a patch to cut
+    // off, and when it writes no setting again after an upload removed it: the
+    // service brings such a setting back only by a recovery, which the script
+    // never asks for. The test takes the first script from the seed on that is.
+    const auto writtenBackAfterRemoval = [](const ChildRun& step) {
+        return step.exitCode == 1 && step.err.find("only a recovery brings it back") != std::string::npos;
+    };
+    std::string reference;
+    fs::path calm;
+    for (int attempt = 0;; ++attempt, ++seed) {
+        ASSERT_LT(attempt, 50) << "no edit script from seed " << run.Seed() << " is of use";
+        reference = "killed-upload-ref-" + std::to_string(attempt);
+        calm = prepare(reference, "calm.zset");
+        if (StateOf(calm).log.empty()) continue;
+        const ChildRun calmUpload = Run("upload", calm, reference);
+        if (writtenBackAfterRemoval(calmUpload)) continue;
+        ASSERT_EQ(calmUpload.exitCode, 0) << calmUpload.out << calmUpload.err;
+        ASSERT_EQ(Edits(calm, seed, kBeforeUpload, kEdits, "").exitCode, 0);
+        const ChildRun calmSync = Run("merge", calm, reference);
+        if (writtenBackAfterRemoval(calmSync)) continue;
+        ASSERT_EQ(calmSync.exitCode, 0) << calmSync.out << calmSync.err;
+        break;
+    }
+    if (seed != run.Seed()) {
+        std::printf("edits-after-killed-upload: edit script of seed %llu\n", static_cast<unsigned long long>(seed));
+    }
     const std::vector<std::string> calmRows = CloudRowsOf(calm);
     const std::map<std::string, std::string> calmHeld = Held(reference);
 
