@@ -176,6 +176,53 @@ TEST_F(CloudOperationKills, AnEditAfterTheUploadOutlivesTheNextMerge) {
     EXPECT_NE(row->second.find("edit 1"), std::string::npos) << row->second;
 }
 
+// A setting the upload created, removed after that upload died around its
+// patch: the creation's note goes with the removal, so only the patch kept
+// beside the file knows the cloud may hold the setting. The next sync takes it
+// out of the cloud; written again before that sync, it stands as written, in
+// the file and in the cloud, whether the service took the patch or not.
+TEST_F(CloudOperationKills, ARemovalAfterAKilledUploadOutlivesTheNextSync) {
+    // Seed 537 writes the plumbing material material-0 at edits 0 and 1 and removes it at edit 4.
+    constexpr std::uint64_t kSeed = 537;
+    const RecordDump::key_type material{"MTS", "material-0"};
+    struct Case {
+        bool serviceTookThePatch;
+        bool writtenAgain;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        const std::string project = std::string("removal-after-killed-upload-") +
+                                    (c.serviceTookThePatch ? "taken" : "lost") + (c.writtenAgain ? "-again" : "");
+        SCOPED_TRACE(project);
+        NewProject(project);
+        const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+        const fs::path work = Fresh("work.zset");
+        ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        ASSERT_EQ(Edits(work, kSeed, 0, 1, "").exitCode, 0);
+        m_proxy->KillAt(1, c.serviceTookThePatch, &m_child);
+        ASSERT_EQ(Run("upload", work, project).exitCode, -1) << "the upload was not killed at its patch";
+        ASSERT_EQ(Edits(work, kSeed, 4, 5, "").exitCode, 0);
+        if (c.writtenAgain) {
+            ASSERT_EQ(Edits(work, kSeed, 1, 2, "").exitCode, 0);
+        }
+
+        const ChildRun sync = Run("merge", work, project);
+        ASSERT_EQ(sync.exitCode, 0) << sync.out << sync.err;
+        const FileState ended = StateOf(work);
+        EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
+        const std::map<std::string, std::string> held = Held(project);
+        const auto row = held.find("ConfigTree/material-0");
+        if (c.writtenAgain) {
+            ASSERT_TRUE(ended.settings.count(material)) << "the sync took the setting written again away";
+            EXPECT_NE(ended.settings.at(material).find("edit 1"), std::string::npos) << ended.settings.at(material);
+            ASSERT_NE(row, held.end()) << "the cloud lacks the setting written again";
+            EXPECT_NE(row->second.find("edit 1"), std::string::npos) << row->second;
+        } else {
+            EXPECT_FALSE(ended.settings.count(material)) << "the sync brought the removed setting back";
+            EXPECT_EQ(row, held.end()) << "the cloud still holds the removed setting";
+        }
+    }
+}
+
 // The upload killed after the service took its patch, before the log was
 // pruned; the user edits, renames and removes settings again before the next
 // sync, some of them ones the patch carried. The merge that follows meets the

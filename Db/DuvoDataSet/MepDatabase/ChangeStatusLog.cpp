@@ -1,5 +1,6 @@
 #include "ChangeStatusLog.h"
 
+#include "MepTabulaSyncOwnPatch.h"
 #include "MepTabulaUtil.h"
 #include "tesk/DebugMessageMgr.h"
 #include "tesk/FileUtility.h"
@@ -14,8 +15,8 @@ bool setStatusFields(CTabula* tb, int status, int mepType, int disciplineId) {
 }
 
 // Applies a new status to the existing record the session stands on.
-bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstring& objectId, int status, int mepType,
-                     int disciplineId) {
+bool applyTransition(CTabula* tb, const std::wstring& dataPath, const std::string& classCode,
+                     const std::wstring& objectId, int status, int mepType, int disciplineId) {
     short old = 0;
     tb->getShort(ChangeStatusRecord::StatusField, old);
     // Entries without a positive status are someone else's bookkeeping.
@@ -24,14 +25,20 @@ bool applyTransition(CTabula* tb, const std::string& classCode, const std::wstri
         case LocalChangeStatus_Created:
             // Written again after an edit or a removal the cloud has not had yet: the
             // cloud holds the setting, and takes it back as an edit, never as a creation.
-            if (old == LocalChangeStatus_Edited || old == LocalChangeStatus_Removed) {
+            // A removal noted over the creation of a patch in flight is the exception:
+            // that creation may never have reached the cloud.
+            if (old == LocalChangeStatus_Edited ||
+                (old == LocalChangeStatus_Removed && !PatchInFlightCreates(dataPath, classCode, objectId))) {
                 return setStatusFields(tb, LocalChangeStatus_Edited, mepType, disciplineId);
             }
             return setStatusFields(tb, LocalChangeStatus_Created, mepType, disciplineId);
         case LocalChangeStatus_Removed:
-            // Created and removed before any upload: the cloud never saw it.
-            if (old == LocalChangeStatus_Created) return tb->deleteRec(classCode.c_str(), objectId);
-            if (old == LocalChangeStatus_Edited) {
+            // Created and removed before any upload: the cloud never saw it. Unless
+            // an upload that died after sending the creation may have brought it there.
+            if (old == LocalChangeStatus_Created && !PatchInFlightCreates(dataPath, classCode, objectId)) {
+                return tb->deleteRec(classCode.c_str(), objectId);
+            }
+            if (old == LocalChangeStatus_Created || old == LocalChangeStatus_Edited) {
                 return setStatusFields(tb, LocalChangeStatus_Removed, mepType, disciplineId);
             }
             return true;
@@ -94,7 +101,7 @@ bool MepTabulaUtil::WriteLocalChangeStatus(std::wstring dataPath, std::wstring d
     if (tb->createRec(classCode.c_str(), objectId)) {
         done = setStatusFields(tb.get(), status, mepType, disciplineId);
     } else if (tb->fetchEqualRec(classCode.c_str(), objectId)) {
-        done = applyTransition(tb.get(), classCode, objectId, status, mepType, disciplineId);
+        done = applyTransition(tb.get(), dataPath, classCode, objectId, status, mepType, disciplineId);
     }
     // A note that failed half way (a record without its status would count as
     // a change) leaves the log as it was.

@@ -192,6 +192,13 @@ std::optional<PatchInFlight> PatchInFlightOf(const std::wstring& dataPath) {
     return inFlight;
 }
 
+bool PatchInFlightCreates(const std::wstring& dataPath, const std::string& classCode, const std::wstring& id) {
+    const std::optional<PatchInFlight> inFlight = PatchInFlightOf(dataPath);
+    if (!inFlight) return false;
+    const auto creation = inFlight->creations.find(id);
+    return creation != inFlight->creations.end() && creation->second.classCode == classCode;
+}
+
 void ForgetPatchInFlight(const std::wstring& dataPath) {
     std::error_code ignored;
     std::filesystem::remove(tesk::ToFsPath(PatchInFlightPath(dataPath)), ignored);

@@ -52,6 +52,8 @@ void KeepPatchInFlight(const std::wstring& dataPath, int baseVersion, const web:
 // Nothing when there is none, or it cannot be read.
 std::optional<PatchInFlight> PatchInFlightOf(const std::wstring& dataPath);
 void ForgetPatchInFlight(const std::wstring& dataPath);
+// Whether the patch in flight beside the file sends that setting's creation.
+bool PatchInFlightCreates(const std::wstring& dataPath, const std::string& classCode, const std::wstring& id);
 
 // The file's version moves from `from` up to `to`, unless another writer moved it meanwhile.
 void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to);
