@@ -149,31 +149,54 @@ TEST_F(CloudOperationKills, EditingWhileMerging) {
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
 }
 
-// A setting the upload created, edited again before the next merge: the merge
-// finds the cloud's row of it (the upload's own) and the later edit must stand.
+// A setting the upload created or edited, edited again before the next merge:
+// the merge finds the cloud's row of it (the upload's own) and the later edit
+// must stand, also when the upload could not ask the cloud whether its patch was
+// the only change since, and so kept the file's version where it was.
 TEST_F(CloudOperationKills, AnEditAfterTheUploadOutlivesTheNextMerge) {
-    // Seed 537 writes the plumbing material material-0 twice: edits 0 and 1.
+    // Seed 537 writes the plumbing material material-0 at edits 0, 1 and 94.
     constexpr std::uint64_t kSeed = 537;
-    const std::string project = NewProject("edit-after-upload");
-    const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
-    const fs::path work = Fresh("work.zset");
-    ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, first));
-    ASSERT_EQ(Edits(work, kSeed, 0, 1, "").exitCode, 0);
-    ASSERT_EQ(Run("upload", work, project).exitCode, 0);
-    ASSERT_EQ(Edits(work, kSeed, 1, 2, "").exitCode, 0);
     const RecordDump::key_type material{"MTS", "material-0"};
-    const std::string edited = StateOf(work).settings.at(material);
+    struct Case {
+        bool createdBefore;  // by an earlier upload, so that the upload sends an edit
+        bool checkpointDropped;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        const std::string project = std::string("edit-after-upload") + (c.createdBefore ? "-of-edit" : "") +
+                                    (c.checkpointDropped ? "-dropped" : "");
+        SCOPED_TRACE(project);
+        NewProject(project);
+        const int first = MepTabulaUtil::GetCloudVersion(tesk::StringUtil::FromUtf8(project));
+        const fs::path work = Fresh("work.zset");
+        ASSERT_TRUE(MepTabulaUtil::SetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, first));
+        int before = first;
+        if (c.createdBefore) {
+            ASSERT_EQ(Edits(work, kSeed, 0, 1, "").exitCode, 0);
+            ASSERT_EQ(Run("upload", work, project).exitCode, 0);
+            ++before;
+        }
+        const int edit = c.createdBefore ? 1 : 0;
+        ASSERT_EQ(Edits(work, kSeed, edit, edit + 1, "").exitCode, 0);
+        // The upload's second request asks for the changes since its patch's version.
+        if (c.checkpointDropped) m_proxy->FaultAt(2, ScriptedResponse::Dropped());
+        ASSERT_EQ(Run("upload", work, project).exitCode, 0);
+        bool changes = false;
+        EXPECT_EQ(MepTabulaUtil::GetLocalVersion(work.wstring(), DataSetFilePath::DUVODDTFilePath, changes),
+                  c.checkpointDropped ? before : before + 1);
+        ASSERT_EQ(Edits(work, kSeed, 94, 95, "").exitCode, 0);
+        const std::string edited = StateOf(work).settings.at(material);
 
-    const ChildRun merge = Run("merge", work, project);
-    ASSERT_EQ(merge.exitCode, 0) << merge.out << merge.err;
-    const FileState ended = StateOf(work);
-    EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
-    ASSERT_TRUE(ended.settings.count(material));
-    EXPECT_EQ(ended.settings.at(material), edited) << "the merge took the upload's row back over the edit";
-    const std::map<std::string, std::string> held = Held(project);
-    const auto row = held.find("ConfigTree/material-0");
-    ASSERT_NE(row, held.end());
-    EXPECT_NE(row->second.find("edit 1"), std::string::npos) << row->second;
+        const ChildRun merge = Run("merge", work, project);
+        ASSERT_EQ(merge.exitCode, 0) << merge.out << merge.err;
+        const FileState ended = StateOf(work);
+        EXPECT_TRUE(ended.log.empty()) << ChangedRecords({}, ended.log);
+        ASSERT_TRUE(ended.settings.count(material));
+        EXPECT_EQ(ended.settings.at(material), edited) << "the merge took the upload's row back over the edit";
+        const std::map<std::string, std::string> held = Held(project);
+        const auto row = held.find("ConfigTree/material-0");
+        ASSERT_NE(row, held.end());
+        EXPECT_NE(row->second.find("edit 94"), std::string::npos) << row->second;
+    }
 }
 
 // A setting the upload created, removed after that upload died around its

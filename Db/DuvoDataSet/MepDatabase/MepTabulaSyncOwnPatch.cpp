@@ -204,29 +204,29 @@ void ForgetPatchInFlight(const std::wstring& dataPath) {
     std::filesystem::remove(tesk::ToFsPath(PatchInFlightPath(dataPath)), ignored);
 }
 
-void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to) {
-    if (to <= from) return;
+bool MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to) {
+    if (to <= from) return false;
     TabulaSession settings = MepTabulaUtil::OpenTabulaSession(dataPath, ddtPath, true, false);
-    if (!settings || !PositionFileHeader(settings.get(), false)) return;
+    if (!settings || !PositionFileHeader(settings.get(), false)) return false;
     int version = 0;
     if (!settings->getLong(FileHeaderRecord::LocalVersionField, version) || version != from ||
         !settings->setLong(FileHeaderRecord::LocalVersionField, to) || !settings->saveRec()) {
         settings.Abandon();
-        return;
+        return false;
     }
-    settings.Close();
+    return settings.Close();
 }
 
 // Stored, so that the patch does not come back as changes of another client and
 // win over local edits made since; with anything else in between, the version
 // stays and the next round downloads what the file lacks.
-void CheckpointOwnPatch(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId,
+bool CheckpointOwnPatch(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId,
                         const std::wstring& dataPath, const std::wstring& ddtPath, int baseVersion, int newVersion,
                         const web::json::value& patch) {
-    if (newVersion <= baseVersion) return;
+    if (newVersion <= baseVersion) return false;
     web::json::value data;
-    if (!client.GetCloudData(projectId, baseVersion, data) || !PatchRows(patch).HoldAll(data)) return;
-    MoveLocalVersion(dataPath, ddtPath, baseVersion, newVersion);
+    if (!client.GetCloudData(projectId, baseVersion, data) || !PatchRows(patch).HoldAll(data)) return false;
+    return MoveLocalVersion(dataPath, ddtPath, baseVersion, newVersion);
 }
 
 bool FindPatchHeld(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId, int baseVersion,

@@ -42,6 +42,8 @@ private:
 // it is sent until the log is pruned, with the creations it sends: when the
 // sender dies in between, the next merge knows the patch's rows for the file's
 // own when they come back, and a creation removed since for a removal to send.
+// A patch taken whose version the file could not take stays, without its
+// creations (the cloud holds them), until the next merge has met its rows.
 struct PatchInFlight {
     int baseVersion = 0;
     PatchRows rows;
@@ -55,13 +57,14 @@ void ForgetPatchInFlight(const std::wstring& dataPath);
 // Whether the patch in flight beside the file sends that setting's creation.
 bool PatchInFlightCreates(const std::wstring& dataPath, const std::string& classCode, const std::wstring& id);
 
-// The file's version moves from `from` up to `to`, unless another writer moved it meanwhile.
-void MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to);
+// The file's version moves from `from` up to `to`, unless another writer moved it
+// meanwhile; true when it moved.
+bool MoveLocalVersion(const std::wstring& dataPath, const std::wstring& ddtPath, int from, int to);
 
 // After an accepted patch: when the cloud's changes since the version the patch
 // was made on are the patch's own rows and nothing else, the file's version moves
-// to the one the patch made.
-void CheckpointOwnPatch(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId,
+// to the one the patch made; true when it moved.
+bool CheckpointOwnPatch(const DuvoProjectSettingHttpUtility& client, const std::wstring& projectId,
                         const std::wstring& dataPath, const std::wstring& ddtPath, int baseVersion, int newVersion,
                         const web::json::value& patch);
 

@@ -247,12 +247,15 @@ bool UploadPatch(bool writeTimePoint, tesk::IProgressReporter* reporter, const s
     }
     if (!PruneChangeLog(dataPath, ddtPath, componentDbPath, all, writeTimePoint)) return false;
     // A patch found in the cloud came with the version to take as its own.
-    if (lookedUp) {
-        MoveLocalVersion(dataPath, ddtPath, localVersion, newVersion);
+    const bool versionTaken =
+        lookedUp ? MoveLocalVersion(dataPath, ddtPath, localVersion, newVersion)
+                 : CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
+    // Otherwise the next merge meets the patch's rows again, and must know them.
+    if (versionTaken) {
+        ForgetPatchInFlight(dataPath);
     } else {
-        CheckpointOwnPatch(client, projectId, dataPath, ddtPath, localVersion, newVersion, body);
+        KeepPatchInFlight(dataPath, localVersion, body, {});
     }
-    ForgetPatchInFlight(dataPath);
     tesk::NotificationUtils::PostNotification(0, kUploadedNotification, {});
     return true;
 }
