@@ -19,7 +19,11 @@ const char* const kSql[S_STATEMENT_COUNT] = {
     "ROLLBACK",
     "SELECT value FROM tabkit_meta WHERE key='format'",
     "SELECT 1 FROM tabkit_rec WHERE cls=?1 AND oid=?2",
-    "SELECT rid, fields FROM tabkit_rec WHERE cls=?1 AND oid=?2",
+    // The row the key index names is taken only when it holds that key: a
+    // damaged index naming another row would send a scan's return to its
+    // current record back to an earlier one, and the scan round for ever.
+    "SELECT rid, fields FROM tabkit_rec WHERE rid=(SELECT rid FROM tabkit_rec WHERE cls=?1 AND oid=?2) "
+    "AND cls=?1 AND oid=?2",
     "SELECT fields FROM tabkit_rec WHERE rid=?1 AND cls=?2 AND oid=?3",
     "INSERT INTO tabkit_rec(rid, cls, oid, fields) VALUES(?1, ?2, ?3, ?4)",
     "UPDATE tabkit_rec SET fields=?1 WHERE rid=?2 AND cls=?3 AND oid=?4",

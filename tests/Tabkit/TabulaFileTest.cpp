@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "TabkitTestUtil.h"
 
@@ -202,6 +207,72 @@ TEST(TabulaFiles, ADamagedRecordFailsCleanly) {
     CWsz id;
     ASSERT_TRUE(tb.getObjId(id));
     EXPECT_EQ(id, L"r2");
+}
+
+namespace {
+
+std::int64_t ridOf(const fs::path& file, const char* oid) {
+    sqlite3* db = nullptr;
+    std::int64_t rid = 0;
+    if (sqlite3_open(file.string().c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rid FROM tabkit_rec WHERE oid=?1", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, oid, -1, SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) rid = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rid;
+}
+
+std::string bigEndian(std::int64_t value) {
+    std::string bytes(8, '\0');
+    for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xff);
+    return bytes;
+}
+
+}  // namespace
+
+// The key index names another row for a key (a damaged page): a fetch of that
+// key finds nothing rather than the other record, and a scan that returns to
+// its current record after each one, as the readers do, still ends.
+TEST(TabulaFiles, AKeyIndexNamingAnotherRowNeitherFetchesItNorTurnsAScanBack) {
+    Fixture fx;
+    {
+        CTabula tb;
+        ASSERT_TRUE(openLocked(tb, fx, fx.file("k.db"), true, true));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(tb.createRec("AAA", L"r" + std::to_wstring(i)));
+            ASSERT_TRUE(tb.setLong(F_LONG, i));
+            ASSERT_TRUE(tb.saveRec());
+        }
+        ASSERT_TRUE(tb.closeDatabase());
+    }
+    // The index entry of r2 gets r1's row id; rows keep theirs (as varints,
+    // where the index holds them as 8-byte integers).
+    const fs::path file = fx.path("k.db");
+    const std::string r1 = bigEndian(ridOf(file, "r1"));
+    const std::string r2 = bigEndian(ridOf(file, "r2"));
+    std::ostringstream read;
+    read << std::ifstream(file, std::ios::binary).rdbuf();
+    std::string bytes = read.str();
+    const std::size_t at = bytes.find(r2);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(r2, at + 1), std::string::npos);
+    bytes.replace(at, r1.size(), r1);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    CTabula tb;
+    ASSERT_TRUE(openLocked(tb, fx, fx.file("k.db"), false, false));
+    EXPECT_FALSE(tb.fetchEqualRec("AAA", L"r2")) << "the fetch of r2 found r1";
+    std::vector<std::wstring> seen;
+    for (bool ok = tb.fetchFirstMember("AAA"); ok && seen.size() < 10; ok = tb.fetchNextMember()) {
+        CWsz id;
+        ASSERT_TRUE(tb.getObjId(id));
+        seen.push_back(id.str());
+        tb.fetchEqualRec("AAA", id);  // back on the record, as after a jump
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"r0", L"r1", L"r2"}));
 }
 
 namespace {
