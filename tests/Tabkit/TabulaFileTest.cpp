@@ -29,6 +29,18 @@ void makeForeignSqlite(const fs::path& p, const char* sql) {
     sqlite3_close(db);
 }
 
+// AAA records r0, r1 and r2, their long field 0, 1 and 2, in a closed file.
+void writeThreeRecords(Fixture& fx, const char* name) {
+    CTabula tb;
+    ASSERT_TRUE(openLocked(tb, fx, fx.file(name), true, true));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tb.createRec("AAA", L"r" + std::to_wstring(i)));
+        ASSERT_TRUE(tb.setLong(F_LONG, i));
+        ASSERT_TRUE(tb.saveRec());
+    }
+    ASSERT_TRUE(tb.closeDatabase());
+}
+
 }  // namespace
 
 TEST(TabulaFiles, MissingFileWithoutCreateFailsAndCreatesNothing) {
@@ -178,16 +190,7 @@ TEST(TabulaFiles, AFileThatIsNotOursFailsAndIsNeverWritten) {
 
 TEST(TabulaFiles, ADamagedRecordFailsCleanly) {
     Fixture fx;
-    {
-        CTabula tb;
-        ASSERT_TRUE(openLocked(tb, fx, fx.file("d.db"), true, true));
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(tb.createRec("AAA", L"r" + std::to_wstring(i)));
-            ASSERT_TRUE(tb.setLong(F_LONG, i));
-            ASSERT_TRUE(tb.saveRec());
-        }
-        ASSERT_TRUE(tb.closeDatabase());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeThreeRecords(fx, "d.db"));
     // Damage the middle record's field blob behind the library's back.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(fx.path("d.db").string().c_str(), &db), SQLITE_OK);
@@ -238,16 +241,7 @@ std::string bigEndian(std::int64_t value) {
 // its current record after each one, as the readers do, still ends.
 TEST(TabulaFiles, AKeyIndexNamingAnotherRowNeitherFetchesItNorTurnsAScanBack) {
     Fixture fx;
-    {
-        CTabula tb;
-        ASSERT_TRUE(openLocked(tb, fx, fx.file("k.db"), true, true));
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(tb.createRec("AAA", L"r" + std::to_wstring(i)));
-            ASSERT_TRUE(tb.setLong(F_LONG, i));
-            ASSERT_TRUE(tb.saveRec());
-        }
-        ASSERT_TRUE(tb.closeDatabase());
-    }
+    ASSERT_NO_FATAL_FAILURE(writeThreeRecords(fx, "k.db"));
     // The index entry of r2 gets r1's row id; rows keep theirs (as varints,
     // where the index holds them as 8-byte integers).
     const fs::path file = fx.path("k.db");

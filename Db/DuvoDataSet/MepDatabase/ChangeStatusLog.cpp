@@ -33,8 +33,8 @@ bool applyTransition(CTabula* tb, const std::wstring& dataPath, const std::strin
             }
             return setStatusFields(tb, LocalChangeStatus_Created, mepType, disciplineId);
         case LocalChangeStatus_Removed:
-            // Created and removed before any upload: the cloud never saw it. Unless
-            // an upload that died after sending the creation may have brought it there.
+            // Created and removed before any upload: the cloud never saw it, unless an
+            // upload that died after sending the creation brought it there.
             if (old == LocalChangeStatus_Created && !PatchInFlightCreates(dataPath, classCode, objectId)) {
                 return tb->deleteRec(classCode.c_str(), objectId);
             }
